@@ -1,0 +1,59 @@
+# vnis -- top-level driver. `make demo` builds everything and packages the
+# example product; `make test` builds and runs every test. Both first install
+# what the machine lacks (Debian packages, see scripts/install-deps.sh).
+SHELL := /bin/bash
+BUILD ?= build
+OUT ?= out
+JOBS ?= $(shell nproc)
+CMAKE_GEN := -G Ninja
+
+.PHONY: all demo test deps native asan win64 win32 bench fuzz clean
+
+all: demo
+
+deps:
+	@scripts/install-deps.sh
+
+# Native release build: the tools that land in out/bin.
+native: deps
+	cmake -S . -B $(BUILD)/native $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD)/native -j $(JOBS)
+
+# Native build with AddressSanitizer and UndefinedBehaviorSanitizer, for tests.
+asan: deps
+	cmake -S . -B $(BUILD)/asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DVNIS_SANITIZE=ON
+	cmake --build $(BUILD)/asan -j $(JOBS)
+
+win64: deps
+	cmake -S . -B $(BUILD)/win64 $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=MinSizeRel \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake
+	cmake --build $(BUILD)/win64 -j $(JOBS)
+
+win32: deps
+	cmake -S . -B $(BUILD)/win32 $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=MinSizeRel \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw32.cmake
+	cmake --build $(BUILD)/win32 -j $(JOBS)
+
+demo: native win64 win32
+	@mkdir -p $(OUT)/bin
+	@for t in $(BUILD)/native/tools/*/; do \
+	  n=$$(basename $$t); [ -x $$t/$$n ] && cp $$t/$$n $(OUT)/bin/; done; true
+	@ls $(OUT)/bin
+
+test: asan win64 win32
+	ctest --test-dir $(BUILD)/asan --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD)/win64 --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD)/win32 --output-on-failure -j $(JOBS)
+
+# libFuzzer targets, each run for a bounded time (FUZZ_SECONDS per target).
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	scripts/install-deps.sh clang
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD)/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DVNIS_FUZZ=ON
+	cmake --build $(BUILD)/fuzz -j $(JOBS)
+	@for f in $(BUILD)/fuzz/fuzz/fuzz_*; do \
+	  [ -x $$f ] || continue; c=fuzz/corpus/$$(basename $$f); mkdir -p $$c; \
+	  echo "== $$f ($(FUZZ_SECONDS) s)"; $$f -max_total_time=$(FUZZ_SECONDS) $$c || exit 1; done
+
+clean:
+	rm -rf $(BUILD) $(OUT)

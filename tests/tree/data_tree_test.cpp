@@ -1,0 +1,117 @@
+// Nodes, values and their accessors.
+#include <gtest/gtest.h>
+
+#include "tree/data_tree.h"
+
+namespace {
+
+TEST(DataNode, AccessorsAnswerTheDefaultOnMissingOrMistypedKeys) {
+    DataNode node;
+    node.SetValue(DataValue::MakeWord("d", DataType::Dword, 7));
+    node.SetValue(DataValue::MakeWord("i", DataType::Int, uint32_t(-3)));
+    node.SetValue(DataValue::MakeWord("c", DataType::Color, 0xDFDFDF));
+    node.SetWString("w", u"text");
+
+    EXPECT_EQ(node.GetDword("d", 99), 7u);
+    EXPECT_EQ(node.GetDword("i", 99), 99u);  // an Int is not a Dword
+    EXPECT_EQ(node.GetDword("w", 99), 99u);
+    EXPECT_EQ(node.GetDword("none", 99), 99u);
+    EXPECT_EQ(node.GetInt("i", 0), -3);
+    EXPECT_EQ(node.GetColor("c", 0), 0xDFDFDFu);
+    EXPECT_EQ(node.GetColor("d", 1), 1u);
+    EXPECT_EQ(node.GetWString("w", u"def"), u"text");
+    EXPECT_EQ(node.GetWString("d", u"def"), u"def");
+    EXPECT_EQ(node.GetWStringRef("w"), u"text");
+    EXPECT_EQ(node.GetWStringRef("d"), u"");
+    EXPECT_EQ(node.GetWStringRef("none"), u"");
+    VN::MemoryStream fallback;
+    EXPECT_EQ(node.GetBlob("w", &fallback), &fallback);
+    EXPECT_NE(node.FindValue("d"), nullptr);
+    EXPECT_EQ(node.FindValue("d", DataType::Int), nullptr);
+}
+
+TEST(DataNode, BoolTestsOnlyTheLowByte) {
+    DataNode node;
+    node.SetValue(DataValue::MakeWord("high", DataType::Bool, 0x100));
+    node.SetValue(DataValue::MakeWord("one", DataType::Bool, 1));
+    node.SetValue(DataValue::MakeWord("dword", DataType::Dword, 1));
+    EXPECT_FALSE(node.GetBool("high", true));
+    EXPECT_TRUE(node.GetBool("one", false));
+    EXPECT_TRUE(node.GetBool("dword", true));  // wrong type: the default
+    EXPECT_FALSE(node.GetBool("dword", false));
+}
+
+TEST(DataNode, FindChildCreatesOnceAndOnlyWhenAsked) {
+    DataNode node("root");
+    EXPECT_EQ(node.FindChild("x", false), nullptr);
+    EXPECT_EQ(node.ChildCount(), 0u);
+    DataNode* first = node.FindChild("x", true);
+    DataNode* second = node.FindChild("x", true);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first->Name(), "x");
+    EXPECT_EQ(node.ChildCount(), 1u);
+}
+
+TEST(DataNode, SetValueReplacesInPlace) {
+    DataNode node;
+    node.SetWString("a", u"1");
+    node.SetWString("b", u"2");
+    EXPECT_EQ(node.ValueCount(), 2u);
+    node.SetWString("a", u"3");
+    EXPECT_EQ(node.ValueCount(), 2u);
+    EXPECT_EQ(node.GetWStringRef("a"), u"3");
+    EXPECT_EQ(node.Values()[0]->Key(), "a");  // kept its place
+    node.SetValue(DataValue::MakeWord("a", DataType::Dword, 5));
+    EXPECT_EQ(node.GetDword("a", 0), 5u);
+    EXPECT_EQ(node.GetWStringRef("a"), u"");
+}
+
+TEST(DataNode, ValueAndChildMayShareAName) {
+    DataNode node;
+    node.SetWString("reg", u"value");
+    node.FindChild("reg", true)->SetWString("k", u"child");
+    EXPECT_EQ(node.GetWStringRef("reg"), u"value");
+    EXPECT_EQ(node.FindChild("reg", false)->GetWStringRef("k"), u"child");
+}
+
+TEST(DataNode, AssignMakesAnIndependentDeepCopy) {
+    auto source = std::make_unique<DataNode>("src");
+    source->SetValue(DataValue::MakeBlob("blob", "abc", 3));
+    source->SetValue(DataValue::MakeDouble("pi", 3.25));
+    source->SetValue(DataValue::MakeString("s", "bytes"));
+    source->FindChild("child", true)->SetWString("k", u"v");
+    source->GetBlob("blob", nullptr)->Seek(2, VN::SeekBegin);
+
+    DataNode copy("old");
+    copy.SetWString("gone", u"x");
+    copy.Assign(*source);
+    EXPECT_EQ(copy.Name(), "src");
+    EXPECT_EQ(copy.FindValue("gone"), nullptr);
+
+    // Change, then destroy the source; the copy must not notice.
+    source->GetBlob("blob", nullptr)->GetBuffer()[0] = 'Z';
+    source->FindChild("child", false)->SetWString("k", u"changed");
+    source.reset();
+
+    VN::MemoryStream* blob = copy.GetBlob("blob", nullptr);
+    ASSERT_NE(blob, nullptr);
+    EXPECT_EQ(blob->GetPosition(), 0u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(blob->GetBuffer()), 3), "abc");
+    EXPECT_EQ(copy.FindValue("pi", DataType::Double)->Double(), 3.25);
+    EXPECT_EQ(copy.FindValue("s", DataType::String)->String(), "bytes");
+    EXPECT_EQ(copy.FindChild("child", false)->GetWStringRef("k"), u"v");
+}
+
+TEST(DataNode, ClearKeepsTheName) {
+    DataNode node("keep");
+    node.SetWString("a", u"1");
+    node.FindChild("c", true);
+    node.Clear();
+    EXPECT_EQ(node.Name(), "keep");
+    EXPECT_EQ(node.ValueCount(), 0u);
+    EXPECT_EQ(node.ChildCount(), 0u);
+    EXPECT_EQ(node.FindChild("c", false), nullptr);
+}
+
+}  // namespace

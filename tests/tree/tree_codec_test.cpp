@@ -1,0 +1,222 @@
+// The byte encoding of trees: the example, every type code, damaged input, files.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+#include "tree/data_tree.h"
+#include "tree/file_stream.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+const Bytes kExample = {0x56, 0x4E, 0x44, 0x54, 0x01, 0x61, 0x01, 0x00, 0x00, 0x00, 0x01, 0x6B,
+                        0x07, 0x02, 0x68, 0x00, 0x69, 0x00, 0x01, 0x00, 0x00, 0x00, 0x56, 0x4E,
+                        0x44, 0x54, 0x01, 0x63, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+
+Bytes Encode(const DataNode& node) {
+    VN::MemoryStream s;
+    node.WriteTo(s);
+    return Bytes(s.GetBuffer(), s.GetBuffer() + s.GetSize());
+}
+
+bool Decode(const Bytes& bytes, DataNode& node, uint32_t* consumed = nullptr) {
+    VN::MemoryStream s;
+    if (!bytes.empty()) s.Write(bytes.data(), uint32_t(bytes.size()));
+    s.Seek(0, VN::SeekBegin);
+    bool ok = node.ReadFrom(s);
+    if (consumed) *consumed = s.GetPosition();
+    return ok;
+}
+
+TEST(TreeCodec, TheExampleDecodesAndEncodesToTheSameBytes) {
+    DataNode node;
+    ASSERT_TRUE(Decode(kExample, node));
+    EXPECT_EQ(node.Name(), "a");
+    EXPECT_EQ(node.ValueCount(), 1u);
+    EXPECT_EQ(node.GetWStringRef("k"), u"hi");
+    ASSERT_EQ(node.ChildCount(), 1u);
+    const DataNode* child = node.FindChild("c");
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->ValueCount() + child->ChildCount(), 0u);
+    EXPECT_EQ(Encode(node), kExample);
+
+    DataNode built("a");
+    built.SetWString("k", u"hi");
+    built.FindChild("c", true);
+    EXPECT_EQ(Encode(built), kExample);
+}
+
+TEST(TreeCodec, EveryTypeCodeRoundTripsUnchanged) {
+    DataNode root("Root");
+    root.SetValue(DataValue::MakeWord("dword", DataType::Dword, 0xFFFFFFFF));
+    root.SetValue(DataValue::MakeWord("int", DataType::Int, uint32_t(-5)));
+    root.SetValue(DataValue::MakeWord("bool", DataType::Bool, 0x100));
+    root.SetValue(DataValue::MakeWord("three", DataType::Word3, 0x01020304));
+    root.SetValue(DataValue::MakeWord("color", DataType::Color, 0x00DFDFDF));
+    root.SetValue(DataValue::MakeDouble("double", -0.125));
+    root.SetValue(DataValue::MakeString("string", std::string("\x00\xFF" "8bit", 6)));
+    root.SetValue(DataValue::MakeWString("wstring", u"Русский \xD800"));
+    root.SetValue(DataValue::MakeBlob("blob", "\x00\x01\x02", 3));
+    root.SetValue(DataValue::MakeBlob("empty", nullptr, 0));
+    root.SetValue(std::make_unique<DataValue>("none", 200));
+    root.FindChild("nested", true)->FindChild("deeper", true)->SetWString("x", u"y");
+
+    Bytes first = Encode(root);
+    DataNode decoded;
+    uint32_t consumed = 0;
+    ASSERT_TRUE(Decode(first, decoded, &consumed));
+    EXPECT_EQ(consumed, first.size());
+    EXPECT_EQ(Encode(decoded), first);
+    EXPECT_EQ(decoded.FindValue("three")->Word(), 0x01020304u);
+    EXPECT_EQ(decoded.FindValue("none")->TypeCode(), 200u);
+    EXPECT_EQ(decoded.FindValue("string")->String().size(), 6u);
+    EXPECT_EQ(decoded.GetBlob("empty", nullptr)->GetSize(), 0u);
+}
+
+TEST(TreeCodec, PrefixesOfLongKeysAndTexts) {
+    DataNode node;
+    node.SetValue(DataValue::MakeWord(std::string(255, 'k'), DataType::Dword, 1));
+    Bytes key = Encode(node);
+    // magic, empty name, value count, then the key's count
+    EXPECT_EQ(Bytes(key.begin() + 9, key.begin() + 12), (Bytes{0xFF, 0xFF, 0x00}));
+
+    DataNode text;
+    text.SetWString("t", VN::WString(300, u'x'));
+    Bytes wide = Encode(text);
+    // magic, name, count, key 't', type 7, then FF 2C 01 and 600 bytes
+    EXPECT_EQ(wide[11], 7);
+    EXPECT_EQ(Bytes(wide.begin() + 12, wide.begin() + 15), (Bytes{0xFF, 0x2C, 0x01}));
+    EXPECT_EQ(wide.size(), 15u + 600u + 4u);
+}
+
+TEST(TreeCodec, EmptyNameTextAndBlob) {
+    DataNode node;
+    node.SetWString("w", u"");
+    node.SetValue(DataValue::MakeBlob("b", nullptr, 0));
+    Bytes bytes = Encode(node);
+    Bytes expected = {'V', 'N', 'D', 'T', 0x00, 2, 0, 0, 0, 1, 'w', 7, 0x00,
+                      1, 'b', 8, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(bytes, expected);
+}
+
+TEST(TreeCodec, RepeatedKeysAndNamesKeepTheFirst) {
+    Bytes bytes = {'V', 'N', 'D', 'T', 0, 2, 0, 0, 0,
+                   1, 'k', 0, 1, 0, 0, 0,   // k = 1
+                   1, 'k', 0, 2, 0, 0, 0,   // k = 2, discarded
+                   2, 0, 0, 0,
+                   'V', 'N', 'D', 'T', 1, 'c', 1, 0, 0, 0, 1, 'v', 0, 1, 0, 0, 0, 0, 0, 0, 0,
+                   'V', 'N', 'D', 'T', 1, 'c', 0, 0, 0, 0, 0, 0, 0, 0};
+    DataNode node;
+    ASSERT_TRUE(Decode(bytes, node));
+    EXPECT_EQ(node.ValueCount(), 1u);
+    EXPECT_EQ(node.GetDword("k", 0), 1u);
+    EXPECT_EQ(node.ChildCount(), 1u);
+    EXPECT_EQ(node.FindChild("c")->GetDword("v", 0), 1u);
+}
+
+TEST(TreeCodec, NestedWrongMagicBecomesAnEmptyUnnamedChild) {
+    Bytes bytes = {'V', 'N', 'D', 'T', 1, 'r', 0, 0, 0, 0, 2, 0, 0, 0,
+                   'X', 'X', 'X', 'X',  // damaged child: only its magic is read
+                   'V', 'N', 'D', 'T', 1, 'c', 0, 0, 0, 0, 0, 0, 0, 0};
+    DataNode node;
+    ASSERT_TRUE(Decode(bytes, node));
+    EXPECT_EQ(node.ChildCount(), 2u);
+    EXPECT_NE(node.FindChild(""), nullptr);
+    EXPECT_NE(node.FindChild("c"), nullptr);
+}
+
+struct DamagedCase {
+    const char* what;
+    Bytes bytes;
+};
+
+// Each of these must end the decode with false and an empty node, without
+// reading unset memory or allocating what the input cannot hold.
+TEST(TreeCodec, DamagedInputIsRefused) {
+    const DamagedCase cases[] = {
+        {"empty input", {}},
+        {"wrong root magic", {'V', 'N', 'D', 'X', 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"ends after the magic", {'V', 'N', 'D', 'T'}},
+        {"ends inside the value count", {'V', 'N', 'D', 'T', 0, 1, 0}},
+        {"huge value count", {'V', 'N', 'D', 'T', 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}},
+        {"huge child count", {'V', 'N', 'D', 'T', 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F}},
+        {"name longer than the input", {'V', 'N', 'D', 'T', 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}},
+        {"ends inside a value", {'V', 'N', 'D', 'T', 0, 1, 0, 0, 0, 1, 'k', 0, 1, 0}},
+        {"wstring longer than the input", {'V', 'N', 'D', 'T', 0, 1, 0, 0, 0, 1, 'k', 7, 0xFF, 0xFE, 0xFF, 0, 0, 0, 0}},
+        {"blob longer than the input", {'V', 'N', 'D', 'T', 0, 1, 0, 0, 0, 1, 'k', 8, 0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0}},
+        {"double cut short", {'V', 'N', 'D', 'T', 0, 1, 0, 0, 0, 1, 'k', 5, 0, 0, 0, 0, 0, 0, 0}},
+        {"missing child count", {'V', 'N', 'D', 'T', 0, 0, 0, 0, 0}},
+        {"child cut short", {'V', 'N', 'D', 'T', 0, 0, 0, 0, 0, 1, 0, 0, 0, 'V', 'N', 'D', 'T', 0, 0}},
+    };
+    for (const auto& c : cases) {
+        DataNode node("before");
+        node.SetWString("stale", u"x");
+        EXPECT_FALSE(Decode(c.bytes, node)) << c.what;
+        EXPECT_EQ(node.ValueCount() + node.ChildCount(), 0u) << c.what;
+    }
+}
+
+TEST(TreeCodec, DeepNestingIsRefusedNotOverflowed) {
+    // Each level: magic, empty name, no values, one child.
+    const Bytes level = {'V', 'N', 'D', 'T', 0, 0, 0, 0, 0, 1, 0, 0, 0};
+    Bytes deep;
+    for (int i = 0; i < 100000; ++i) deep.insert(deep.end(), level.begin(), level.end());
+    DataNode node;
+    EXPECT_FALSE(Decode(deep, node));
+
+    DataNode shallow;
+    DataNode* at = &shallow;
+    for (int i = 0; i < 50; ++i) at = at->FindChild("d", true);
+    DataNode back;
+    Bytes bytes = Encode(shallow);
+    EXPECT_TRUE(Decode(bytes, back));
+    EXPECT_EQ(Encode(back), bytes);
+}
+
+TEST(TreeCodec, BytesAfterTheRootAreNotRead) {
+    Bytes bytes = kExample;
+    bytes.push_back(0xAA);
+    DataNode node;
+    uint32_t consumed = 0;
+    ASSERT_TRUE(Decode(bytes, node, &consumed));
+    EXPECT_EQ(consumed, kExample.size());
+}
+
+TEST(TreeCodec, LoadAndSaveFiles) {
+    vnis_test::TempDir dir;
+    VN::WString path = dir.File("tree.vndt");
+
+    DataNode node("keep");
+    node.SetWString("v", u"1");
+    EXPECT_FALSE(node.LoadFile(dir.File("missing.vndt")));
+    EXPECT_EQ(node.GetWStringRef("v"), u"1");  // unchanged when not opened
+
+    VN::FileStream big;
+    ASSERT_TRUE(big.Open(path, false));
+    std::vector<uint8_t> junk(1000, 0xAB);
+    big.Write(junk.data(), uint32_t(junk.size()));
+    big.Close();
+
+    DataNode example;
+    ASSERT_TRUE(Decode(kExample, example));
+    ASSERT_TRUE(example.SaveFile(path));  // replaces the whole content
+    VN::FileStream check;
+    ASSERT_TRUE(check.Open(path, true));
+    EXPECT_EQ(check.GetSize(), kExample.size());
+    check.Close();
+
+    ASSERT_TRUE(node.LoadFile(path));
+    EXPECT_EQ(Encode(node), kExample);
+
+    VN::FileStream bad;
+    ASSERT_TRUE(bad.Open(path, false));
+    bad.Write("NOPE", 4);
+    bad.Close();
+    EXPECT_FALSE(node.LoadFile(path));
+    EXPECT_EQ(node.ValueCount() + node.ChildCount(), 0u);
+}
+
+}  // namespace

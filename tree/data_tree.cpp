@@ -1,0 +1,213 @@
+// data_tree.cpp -- nodes, typed values and their lookups
+#include "tree/data_tree.h"
+
+namespace {
+const std::string kEmptyString;
+const VN::WString kEmptyWString;
+}  // namespace
+
+DataValue::DataValue(std::string key, uint32_t typeCode) : key_(std::move(key)), type_(typeCode) {
+    switch (typeCode) {
+        case 5: payload_ = 0.0; break;
+        case 6: payload_ = std::string(); break;
+        case 7: payload_ = VN::WString(); break;
+        case 8: payload_.emplace<VN::MemoryStream>(); break;
+        default:
+            if (IsWordType(typeCode)) payload_ = uint32_t(0);
+            break;
+    }
+}
+
+std::unique_ptr<DataValue> DataValue::MakeWord(std::string key, DataType type, uint32_t word) {
+    auto value = std::make_unique<DataValue>(std::move(key), static_cast<uint32_t>(type));
+    value->SetWord(word);
+    return value;
+}
+
+std::unique_ptr<DataValue> DataValue::MakeDouble(std::string key, double v) {
+    auto value = std::make_unique<DataValue>(std::move(key), static_cast<uint32_t>(DataType::Double));
+    value->SetDouble(v);
+    return value;
+}
+
+std::unique_ptr<DataValue> DataValue::MakeString(std::string key, std::string text) {
+    auto value = std::make_unique<DataValue>(std::move(key), static_cast<uint32_t>(DataType::String));
+    value->SetString(std::move(text));
+    return value;
+}
+
+std::unique_ptr<DataValue> DataValue::MakeWString(std::string key, VN::WString text) {
+    auto value = std::make_unique<DataValue>(std::move(key), static_cast<uint32_t>(DataType::WString));
+    value->SetWString(std::move(text));
+    return value;
+}
+
+std::unique_ptr<DataValue> DataValue::MakeBlob(std::string key, const void* data, uint32_t size) {
+    auto value = std::make_unique<DataValue>(std::move(key), static_cast<uint32_t>(DataType::Blob));
+    VN::MemoryStream& blob = value->SetBlob();
+    if (size) {
+        blob.Write(data, size);
+        blob.Seek(0, VN::SeekBegin);
+    }
+    return value;
+}
+
+uint32_t DataValue::Word() const {
+    auto p = std::get_if<uint32_t>(&payload_);
+    return p ? *p : 0;
+}
+
+double DataValue::Double() const {
+    auto p = std::get_if<double>(&payload_);
+    return p ? *p : 0.0;
+}
+
+const std::string& DataValue::String() const {
+    auto p = std::get_if<std::string>(&payload_);
+    return p ? *p : kEmptyString;
+}
+
+const VN::WString& DataValue::WString() const {
+    auto p = std::get_if<VN::WString>(&payload_);
+    return p ? *p : kEmptyWString;
+}
+
+VN::MemoryStream* DataValue::Blob() { return std::get_if<VN::MemoryStream>(&payload_); }
+
+const VN::MemoryStream* DataValue::Blob() const { return std::get_if<VN::MemoryStream>(&payload_); }
+
+void DataValue::SetWord(uint32_t word) {
+    if (IsWordType(type_)) payload_ = word;
+}
+
+void DataValue::SetDouble(double value) {
+    if (Is(DataType::Double)) payload_ = value;
+}
+
+void DataValue::SetString(std::string text) {
+    if (Is(DataType::String)) payload_ = std::move(text);
+}
+
+void DataValue::SetWString(VN::WString text) {
+    if (Is(DataType::WString)) payload_ = std::move(text);
+}
+
+VN::MemoryStream& DataValue::SetBlob() {
+    type_ = static_cast<uint32_t>(DataType::Blob);
+    return payload_.emplace<VN::MemoryStream>();
+}
+
+DataNode::DataNode(const DataNode& other) { Assign(other); }
+
+DataNode& DataNode::operator=(const DataNode& other) {
+    if (this != &other) Assign(other);
+    return *this;
+}
+
+void DataNode::Assign(const DataNode& other) {
+    if (this == &other) return;
+    Clear();
+    name_ = other.name_;
+    values_.reserve(other.values_.size());
+    for (const auto& value : other.values_) InsertValue(std::make_unique<DataValue>(*value));
+    children_.reserve(other.children_.size());
+    for (const auto& child : other.children_) InsertChild(std::make_unique<DataNode>(*child));
+}
+
+void DataNode::Clear() {
+    values_.clear();
+    valueIndex_.clear();
+    children_.clear();
+    childIndex_.clear();
+}
+
+DataValue* DataNode::FindValue(const std::string& key) {
+    auto it = valueIndex_.find(key);
+    return it == valueIndex_.end() ? nullptr : values_[it->second].get();
+}
+
+const DataValue* DataNode::FindValue(const std::string& key) const {
+    return const_cast<DataNode*>(this)->FindValue(key);
+}
+
+DataValue* DataNode::FindValue(const std::string& key, DataType type) {
+    DataValue* value = FindValue(key);
+    return value && value->Is(type) ? value : nullptr;
+}
+
+const DataValue* DataNode::FindValue(const std::string& key, DataType type) const {
+    return const_cast<DataNode*>(this)->FindValue(key, type);
+}
+
+uint32_t DataNode::GetDword(const std::string& key, uint32_t def) const {
+    const DataValue* value = FindValue(key, DataType::Dword);
+    return value ? value->Word() : def;
+}
+
+int32_t DataNode::GetInt(const std::string& key, int32_t def) const {
+    const DataValue* value = FindValue(key, DataType::Int);
+    return value ? static_cast<int32_t>(value->Word()) : def;
+}
+
+uint32_t DataNode::GetColor(const std::string& key, uint32_t def) const {
+    const DataValue* value = FindValue(key, DataType::Color);
+    return value ? value->Word() : def;
+}
+
+bool DataNode::GetBool(const std::string& key, bool def) const {
+    const DataValue* value = FindValue(key, DataType::Bool);
+    return value ? (value->Word() & 0xFF) != 0 : def;
+}
+
+VN::WString DataNode::GetWString(const std::string& key, const VN::WString& def) const {
+    const DataValue* value = FindValue(key, DataType::WString);
+    return value ? value->WString() : def;
+}
+
+const VN::WString& DataNode::GetWStringRef(const std::string& key) const {
+    const DataValue* value = FindValue(key, DataType::WString);
+    return value ? value->WString() : kEmptyWString;
+}
+
+VN::MemoryStream* DataNode::GetBlob(const std::string& key, VN::MemoryStream* def) {
+    DataValue* value = FindValue(key, DataType::Blob);
+    return value ? value->Blob() : def;
+}
+
+DataNode* DataNode::FindChild(const std::string& name, bool create) {
+    auto it = childIndex_.find(name);
+    if (it != childIndex_.end()) return children_[it->second].get();
+    if (!create) return nullptr;
+    InsertChild(std::make_unique<DataNode>(name));
+    return children_.back().get();
+}
+
+const DataNode* DataNode::FindChild(const std::string& name) const {
+    return const_cast<DataNode*>(this)->FindChild(name, false);
+}
+
+void DataNode::SetValue(std::unique_ptr<DataValue> value) {
+    if (!value) return;
+    auto it = valueIndex_.find(value->Key());
+    if (it != valueIndex_.end()) {
+        values_[it->second] = std::move(value);  // same key, same place
+        return;
+    }
+    InsertValue(std::move(value));
+}
+
+void DataNode::SetWString(const std::string& key, const VN::WString& text) {
+    SetValue(DataValue::MakeWString(key, text));
+}
+
+bool DataNode::InsertValue(std::unique_ptr<DataValue> value) {
+    auto [it, inserted] = valueIndex_.emplace(value->Key(), values_.size());
+    if (inserted) values_.push_back(std::move(value));
+    return inserted;
+}
+
+bool DataNode::InsertChild(std::unique_ptr<DataNode> child) {
+    auto [it, inserted] = childIndex_.emplace(child->Name(), children_.size());
+    if (inserted) children_.push_back(std::move(child));
+    return inserted;
+}

@@ -1,0 +1,156 @@
+// data_tree.h -- the tree of named nodes with typed values that holds all structured data
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "tree/stream.h"
+
+/* Encoding of one node (all integers little-endian; "count" is the escaped
+   length prefix of VN::Stream::WriteCount: 1, 3 or 7 bytes):
+
+     +------+-------------+------------+--------+------------+----------+
+     | VNDT | name        | u32 values | values | u32 childs | children |
+     | 4    | count + n   | 4          | ...    | 4          | nodes    |
+     +------+-------------+------------+--------+------------+----------+
+
+   value := key (count + n) | type (u8) | payload
+   payload by type: 0-4 u32 word | 5 f64 | 6 count + bytes |
+                    7 count + 2n bytes UTF-16LE | 8 u32 length + bytes |
+                    9-255 nothing
+
+   Example, a root 'a' with WString 'k' = "hi" and an empty child 'c':
+     56 4E 44 54 01 61 01 00 00 00 01 6B 07 02 68 00 69 00
+     01 00 00 00 56 4E 44 54 01 63 00 00 00 00 00 00 00 00
+*/
+
+enum class DataType : uint32_t {
+    Dword = 0,
+    Int = 1,
+    Bool = 2,
+    Word3 = 3,  // 32 bits inline, no accessor; kept as read
+    Color = 4,  // COLORREF: red in the low byte
+    Double = 5,
+    String = 6,
+    WString = 7,
+    Blob = 8,
+    // 9-255: no payload, kept as read
+};
+
+// True for the codes whose payload is a 32-bit word held inline (0-4).
+inline bool IsWordType(uint32_t code) { return code <= 4; }
+
+class DataValue {
+public:
+    DataValue(std::string key, uint32_t typeCode);
+    DataValue(const DataValue& other) = default;
+
+    static std::unique_ptr<DataValue> MakeWord(std::string key, DataType type, uint32_t word);
+    static std::unique_ptr<DataValue> MakeDouble(std::string key, double value);
+    static std::unique_ptr<DataValue> MakeString(std::string key, std::string text);
+    static std::unique_ptr<DataValue> MakeWString(std::string key, VN::WString text);
+    static std::unique_ptr<DataValue> MakeBlob(std::string key, const void* data, uint32_t size);
+
+    const std::string& Key() const { return key_; }
+    uint32_t TypeCode() const { return type_; }
+    bool Is(DataType t) const { return type_ == static_cast<uint32_t>(t); }
+
+    // Payload access; each answers a neutral value when the type differs.
+    uint32_t Word() const;
+    double Double() const;
+    const std::string& String() const;
+    const VN::WString& WString() const;
+    VN::MemoryStream* Blob();
+    const VN::MemoryStream* Blob() const;
+
+    void SetWord(uint32_t word);
+    void SetDouble(double value);
+    void SetString(std::string text);
+    void SetWString(VN::WString text);
+    VN::MemoryStream& SetBlob();  // empty blob to fill
+
+private:
+    std::string key_;
+    uint32_t type_;
+    std::variant<std::monostate, uint32_t, double, std::string, VN::WString, VN::MemoryStream> payload_;
+};
+
+// A node owns its values and children. Lookups by key are hash lookups;
+// entries are also kept in insertion order, so the same tree built by the
+// same steps always encodes to the same bytes.
+class DataNode {
+public:
+    DataNode() = default;
+    explicit DataNode(std::string name) : name_(std::move(name)) {}
+    DataNode(const DataNode& other);
+    DataNode& operator=(const DataNode& other);
+    ~DataNode() = default;
+
+    void Assign(const DataNode& other);
+    void Clear();
+
+    const std::string& Name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+
+    DataValue* FindValue(const std::string& key);
+    const DataValue* FindValue(const std::string& key) const;
+    DataValue* FindValue(const std::string& key, DataType type);
+    const DataValue* FindValue(const std::string& key, DataType type) const;
+
+    uint32_t GetDword(const std::string& key, uint32_t def) const;
+    int32_t GetInt(const std::string& key, int32_t def) const;
+    uint32_t GetColor(const std::string& key, uint32_t def) const;
+    bool GetBool(const std::string& key, bool def) const;
+    VN::WString GetWString(const std::string& key, const VN::WString& def) const;
+    // Empty text when the key is missing or holds another type.
+    const VN::WString& GetWStringRef(const std::string& key) const;
+    VN::MemoryStream* GetBlob(const std::string& key, VN::MemoryStream* def);
+
+    DataNode* FindChild(const std::string& name, bool create);
+    const DataNode* FindChild(const std::string& name) const;
+
+    uint32_t ValueCount() const { return static_cast<uint32_t>(values_.size()); }
+    uint32_t ChildCount() const { return static_cast<uint32_t>(children_.size()); }
+
+    // Iteration in insertion order.
+    const std::vector<std::unique_ptr<DataValue>>& Values() const { return values_; }
+    const std::vector<std::unique_ptr<DataNode>>& Children() const { return children_; }
+
+    // Takes ownership; replaces a value with the same key in place.
+    void SetValue(std::unique_ptr<DataValue> value);
+    void SetWString(const std::string& key, const VN::WString& text);
+
+    // Encoding. WriteTo writes at the stream's position. ReadFrom replaces
+    // the content with the node read at the position: false when the root's
+    // magic is wrong, and also when the input ends early, a count or length
+    // is larger than the bytes left, or nodes nest deeper than kMaxDepth; the
+    // node is then left empty. A nested node with a wrong magic becomes an
+    // empty child with an empty name and decoding goes on after its magic.
+    void WriteTo(VN::Stream& target) const;
+    bool ReadFrom(VN::Stream& source);
+    // False when the file cannot be opened (the node is then unchanged) or
+    // does not decode. SaveFile is false when the file cannot be created or
+    // not all bytes were written.
+    bool LoadFile(const VN::WString& path);
+    bool SaveFile(const VN::WString& path) const;
+
+    static constexpr uint32_t kMagic = 0x54444E56;  // "VNDT"
+    static constexpr int kMaxDepth = 256;
+
+private:
+    // Inserts unless the key exists; answers whether it was inserted.
+    bool InsertValue(std::unique_ptr<DataValue> value);
+    bool InsertChild(std::unique_ptr<DataNode> child);
+    enum class Decode { Ok, BadMagic, Damaged };
+    Decode Read(VN::Stream& source, int depth);
+
+    std::string name_;
+    std::vector<std::unique_ptr<DataValue>> values_;
+    std::unordered_map<std::string, size_t> valueIndex_;
+    std::vector<std::unique_ptr<DataNode>> children_;
+    std::unordered_map<std::string, size_t> childIndex_;
+};

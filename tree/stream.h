@@ -1,0 +1,97 @@
+// stream.h -- byte streams over files and memory, with the typed encodings of the tree format
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "tree/text_convert.h"
+
+namespace VN {
+
+enum SeekOrigin : uint32_t { SeekBegin = 0, SeekCurrent = 1, SeekEnd = 2 };
+
+// Abstract byte stream. Positions, sizes and counts are 32-bit: streams of
+// 4 GiB or more are not supported.
+//
+// The typed operations never report a short read or write; a value whose
+// bytes did not arrive reads as zero (missing bytes are zero-filled), so a
+// decoder of damaged input never acts on unset memory.
+class Stream {
+public:
+    virtual ~Stream() = default;
+    virtual uint32_t Write(const void* data, uint32_t count) = 0;
+    virtual uint32_t Read(void* data, uint32_t count) = 0;
+    virtual uint32_t Seek(int32_t offset, uint32_t origin) = 0;
+    virtual uint32_t GetSize() = 0;
+    virtual uint32_t SetSize(uint32_t size) = 0;
+    virtual uint32_t GetPosition() = 0;
+    virtual void Close() = 0;
+
+    // Bytes between the position and the end; what a decoder may still expect.
+    uint32_t Remaining();
+
+    Stream& WriteU8(uint8_t v);
+    Stream& WriteU16(uint16_t v);
+    Stream& WriteU32(uint32_t v);
+    Stream& WriteF64(double v);
+    Stream& WriteCount(uint32_t n);
+    Stream& WriteString(const std::string& s);
+    Stream& WriteString(const char* s, uint32_t length);
+    Stream& WriteWString(const WString& s);
+    Stream& WriteWString(const char16_t* s, uint32_t length);
+
+    Stream& ReadU8(uint8_t* v);
+    Stream& ReadU16(uint16_t* v);
+    Stream& ReadU32(uint32_t* v);
+    Stream& ReadF64(double* v);
+    uint32_t ReadCount();
+    Stream& ReadString(std::string& s);
+    Stream& ReadWString(WString& s);
+    // As ReadString / ReadWString, answering false when the count is larger
+    // than the bytes left (the string is then empty).
+    bool TryReadString(std::string& s);
+    bool TryReadWString(WString& s);
+
+protected:
+    Stream() = default;
+    Stream(const Stream&) = default;
+    Stream& operator=(const Stream&) = default;
+
+private:
+    // Reads exactly `count` bytes or zero-fills what did not arrive.
+    void ReadExact(uint8_t* data, uint32_t count);
+};
+
+// A growable heap buffer that is always exactly `size` bytes long.
+class MemoryStream : public Stream {
+public:
+    MemoryStream() = default;
+    MemoryStream(const MemoryStream& other);
+    MemoryStream& operator=(const MemoryStream& other);
+    ~MemoryStream() override;
+
+    uint32_t Write(const void* data, uint32_t count) override;
+    uint32_t Read(void* data, uint32_t count) override;
+    uint32_t Seek(int32_t offset, uint32_t origin) override;
+    uint32_t GetSize() override { return size_; }
+    uint32_t SetSize(uint32_t size) override;
+    uint32_t GetPosition() override { return position_; }
+    void Close() override;
+
+    uint8_t* GetBuffer() { return buffer_; }
+    const uint8_t* GetBuffer() const { return buffer_; }
+    uint32_t Size() const { return size_; }
+
+    // Blob form: a u32 length, then the bytes. LoadFrom refuses a length
+    // larger than what the source still holds, so damaged input cannot make
+    // it allocate gigabytes.
+    bool LoadFrom(Stream& source);
+    bool SaveTo(Stream& target) const;
+
+private:
+    uint32_t size_ = 0;
+    uint32_t position_ = 0;
+    uint8_t* buffer_ = nullptr;
+};
+
+}  // namespace VN

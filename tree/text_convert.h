@@ -1,0 +1,41 @@
+// text_convert.h -- UTF-16 text type and the conversions between 8-bit and UTF-16 text
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace VN {
+
+// All wide text (texts, paths) is UTF-16. On Windows it becomes wchar_t at
+// the Win32 boundary (see WidePtr), which has the same 16-bit units.
+using WString = std::u16string;
+
+// Strict UTF-8 decoding; invalid or truncated sequences become U+FFFD, so a
+// damaged name is still shown rather than lost.
+WString Utf8ToUtf16(std::string_view text);
+// Unpaired surrogates become U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view text);
+
+// An 8-bit key (registry value name, macro name, file name in the settings)
+// as wide text. On Windows this is the thread's ANSI code page
+// (CP_THREAD_ACP), as the setup program has always converted keys. Natively
+// the bytes are read as UTF-8, the code page our tools write keys in.
+WString AnsiToWide(std::string_view key);
+// The reverse, used where wide text must become 8-bit bytes (the removal
+// script). Characters the code page lacks become '?'.
+std::string WideToAnsi(std::u16string_view text);
+
+// ASCII literal helper for tests and tools: u"" literals are the norm, this
+// covers text built at run time from plain ASCII.
+WString AsciiToWide(std::string_view ascii);
+
+#ifdef _WIN32
+inline const wchar_t* WidePtr(const WString& s) {
+    return reinterpret_cast<const wchar_t*>(s.c_str());
+}
+inline WString FromWide(const wchar_t* s) {
+    return s ? WString(reinterpret_cast<const char16_t*>(s)) : WString();
+}
+#endif
+
+}  // namespace VN

@@ -1,0 +1,154 @@
+// tree_codec.cpp -- the byte encoding of data trees (layout drawn in data_tree.h)
+#include "tree/data_tree.h"
+#include "tree/file_stream.h"
+
+namespace {
+
+// The fewest bytes one more value or child can take: a value is at least an
+// empty key and its type byte; a child at least its four magic bytes (a
+// child with a wrong magic ends right after them). Counts above what is
+// left are damage, found before anything is allocated for them.
+constexpr uint32_t kMinValueBytes = 2;
+constexpr uint32_t kMinChildBytes = 4;
+
+bool ReadWordIfPresent(VN::Stream& source, uint32_t* word) {
+    if (source.Remaining() < 4) return false;
+    source.ReadU32(word);
+    return true;
+}
+
+bool ReadPayload(VN::Stream& source, DataValue& value) {
+    uint32_t code = value.TypeCode();
+    if (IsWordType(code)) {
+        uint32_t word = 0;
+        if (!ReadWordIfPresent(source, &word)) return false;
+        value.SetWord(word);
+        return true;
+    }
+    switch (static_cast<DataType>(code)) {
+        case DataType::Double: {
+            if (source.Remaining() < 8) return false;
+            double d = 0;
+            source.ReadF64(&d);
+            value.SetDouble(d);
+            return true;
+        }
+        case DataType::String: {
+            std::string text;
+            if (!source.TryReadString(text)) return false;
+            value.SetString(std::move(text));
+            return true;
+        }
+        case DataType::WString: {
+            VN::WString text;
+            if (!source.TryReadWString(text)) return false;
+            value.SetWString(std::move(text));
+            return true;
+        }
+        case DataType::Blob:
+            return source.Remaining() >= 4 && value.Blob()->LoadFrom(source);
+        default:
+            return true;  // codes 9-255 carry nothing
+    }
+}
+
+void WritePayload(VN::Stream& target, const DataValue& value) {
+    uint32_t code = value.TypeCode();
+    if (IsWordType(code)) {
+        target.WriteU32(value.Word());
+        return;
+    }
+    switch (static_cast<DataType>(code)) {
+        case DataType::Double: target.WriteF64(value.Double()); break;
+        case DataType::String: target.WriteString(value.String()); break;
+        case DataType::WString: target.WriteWString(value.WString()); break;
+        case DataType::Blob: value.Blob()->SaveTo(target); break;
+        default: break;
+    }
+}
+
+}  // namespace
+
+void DataNode::WriteTo(VN::Stream& target) const {
+    target.WriteU32(kMagic);
+    target.WriteString(name_);
+    target.WriteU32(ValueCount());
+    for (const auto& value : values_) {
+        target.WriteString(value->Key());
+        target.WriteU8(static_cast<uint8_t>(value->TypeCode()));
+        WritePayload(target, *value);
+    }
+    target.WriteU32(ChildCount());
+    for (const auto& child : children_) child->WriteTo(target);
+}
+
+bool DataNode::ReadFrom(VN::Stream& source) {
+    if (Read(source, 0) == Decode::Ok) return true;
+    Clear();
+    return false;
+}
+
+DataNode::Decode DataNode::Read(VN::Stream& source, int depth) {
+    Clear();
+    uint32_t magic = 0;
+    source.ReadU32(&magic);
+    if (magic != kMagic) return Decode::BadMagic;
+    if (depth > kMaxDepth) return Decode::Damaged;
+    if (!source.TryReadString(name_)) return Decode::Damaged;
+
+    uint32_t valueCount = 0;
+    if (!ReadWordIfPresent(source, &valueCount)) return Decode::Damaged;
+    if (valueCount > source.Remaining() / kMinValueBytes) return Decode::Damaged;
+    for (uint32_t i = 0; i < valueCount; ++i) {
+        std::string key;
+        if (!source.TryReadString(key) || source.Remaining() < 1) return Decode::Damaged;
+        uint8_t code = 0;
+        source.ReadU8(&code);
+        auto value = std::make_unique<DataValue>(std::move(key), code);
+        if (!ReadPayload(source, *value)) return Decode::Damaged;
+        InsertValue(std::move(value));  // a repeated key keeps the first value
+    }
+
+    uint32_t childCount = 0;
+    if (!ReadWordIfPresent(source, &childCount)) return Decode::Damaged;
+    if (childCount > source.Remaining() / kMinChildBytes) return Decode::Damaged;
+    for (uint32_t i = 0; i < childCount; ++i) {
+        auto child = std::make_unique<DataNode>();
+        // A child with a wrong magic stays in as an empty, unnamed node;
+        // only the root's magic decides whether the tree was read.
+        if (child->Read(source, depth + 1) == Decode::Damaged) return Decode::Damaged;
+        InsertChild(std::move(child));  // a repeated name keeps the first child
+    }
+    return Decode::Ok;
+}
+
+bool DataNode::LoadFile(const VN::WString& path) {
+    VN::FileStream file;
+    if (!file.Open(path, true)) return false;
+    // Decode from memory: one read of the file instead of a system call per
+    // field, with the same result.
+    VN::MemoryStream bytes;
+    uint32_t size = file.GetSize();
+    if (size && !bytes.SetSize(size)) {
+        Clear();
+        return false;
+    }
+    uint32_t got = size ? file.Read(bytes.GetBuffer(), size) : 0;
+    file.Close();
+    if (got < size) bytes.SetSize(got);
+    return ReadFrom(bytes);
+}
+
+// Encoded in memory and written with one call, so that a short write (a
+// full disk) is seen: a log that did not reach the disk is not reported as
+// saved.
+bool DataNode::SaveFile(const VN::WString& path) const {
+    VN::MemoryStream bytes;
+    WriteTo(bytes);
+    VN::FileStream file;
+    if (!file.Open(path, false)) return false;
+    uint32_t size = bytes.GetSize();
+    uint32_t written = size ? file.Write(bytes.GetBuffer(), size) : 0;
+    file.Close();
+    return written == size;
+}
