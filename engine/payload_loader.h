@@ -1,0 +1,23 @@
+// payload_loader.h -- opens the executable's payload and decodes its three trees
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "engine/setup_state.h"
+
+struct PayloadTrees {
+    std::unique_ptr<DataNode> language;  // "lng.lngp", or null when missing or damaged
+    std::unique_ptr<DataNode> skin;      // "res.vndt", likewise
+    bool fromArchive = false;
+};
+
+// Opens the executable into the state's stream and its archive into the
+// state's archive (both stay open until the run ends) and loads the
+// language pack and the skin, and the settings into the state's settings
+// tree (empty when missing or damaged). An executable without an archive is
+// a development build: the trees are read as loose files from
+// `looseFilePath(name)`, uninstall mode is cleared and no application file
+// can be extracted.
+PayloadTrees LoadPayload(SetupState& state, const VN::WString& executablePath,
+                         const std::function<VN::WString(const VN::WString&)>& looseFilePath);

@@ -1,0 +1,48 @@
+// setup_start.cpp -- InitSetup and FinishRun
+#include "engine/setup_start.h"
+
+#include "app/paths.h"
+#include "engine/payload_loader.h"
+#include "engine/platform.h"
+#include "engine/settings.h"
+#include "engine/setup_state.h"
+#include "texts/language_pack.h"
+
+namespace {
+
+constexpr const char16_t* kLogName = u"uninst.dat";
+
+void PrepareLog(SetupState& state) {
+    if (state.uninstallMode) {
+        state.logPath = CombinePath(state.uninstallFolder, kLogName);
+        state.log.Load(state.logPath);
+        return;
+    }
+    state.logPath = CombinePath(state.installFolder, kLogName);
+    if (state.updateMode)
+        state.log.Load(state.logPath);
+    else
+        state.log.StartNew();
+}
+
+}  // namespace
+
+void InitSetup(const SetupStartHooks& hooks) {
+    SetupState& state = GetSetupState();
+    PayloadTrees trees = LoadPayload(state, hooks.executablePath, hooks.looseFilePath);
+    if (trees.language) LoadLanguagePack(*trees.language);
+    ReadSettings(state.settings);
+    PrepareLog(state);
+    ChooseStartupLanguage(ReadAppRegistryValue(u"Language"));
+    state.installedVersion = ReadAppRegistryValue(u"Version").value_or(u"0.0.0.0");
+}
+
+void FinishRun() {
+    SetupState& state = GetSetupState();
+    state.archive.Close();
+    state.executable.Close();
+    UnloadLanguages();
+    if (!state.uninstallMode && state.completed && state.launch && !state.installFolder.empty())
+        platform::StartProgram(CombinePath(state.installFolder, state.settings.GetWStringRef("exe")));
+    state.settings.Clear();
+}

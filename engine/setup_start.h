@@ -1,0 +1,21 @@
+// setup_start.h -- the start of a run (payload, texts, settings, log, language, installed version) and its end
+#pragma once
+
+#include <functional>
+
+#include "tree/text_convert.h"
+
+struct SetupStartHooks {
+    // Where a development build without a payload finds the loose tree files.
+    std::function<VN::WString(const VN::WString&)> looseFilePath;
+    VN::WString executablePath;
+};
+
+// Builds the whole setup state; run once, first, on the user-interface
+// thread.
+void InitSetup(const SetupStartHooks& hooks);
+
+// The end of every run: closes the payload, releases texts and settings and,
+// when an installation or update completed with the launch flag set, starts
+// the installed application. Safe to call whatever was done before.
+void FinishRun();

@@ -1,0 +1,32 @@
+// setup_state.cpp -- the process-wide setup state
+#include "engine/setup_state.h"
+
+SetupState& GetSetupState() {
+    static SetupState state;
+    return state;
+}
+
+void ResetSetupState() {
+    SetupState& state = GetSetupState();
+    state.archive.Close();
+    state.executable.Close();
+    state.settings.Clear();
+    state.settings.SetName(std::string());
+    state.installFolder.clear();
+    state.uninstallFolder.clear();
+    state.defaultFolderName.clear();
+    state.payloadVersion.clear();
+    state.installedVersion = u"0.0.0.0";
+    state.scrambledExtensions.clear();
+    state.log.StartNew();
+    state.logPath.clear();
+    state.updateMode = state.uninstallMode = state.userOnly = false;
+    state.running = state.completed = false;
+    state.launch = true;
+}
+
+void SetUninstallFolder(const VN::WString& folder) {
+    VN::WString stored = folder;
+    if (stored.empty() || stored.back() != u'\\') stored += u'\\';
+    GetSetupState().uninstallFolder = stored;
+}

@@ -1,0 +1,44 @@
+// setup_state.h -- the one process-wide record of what this run installs, where, and how far it is
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/uninstall_log.h"
+#include "engine/zip_archive.h"
+#include "tree/data_tree.h"
+#include "tree/file_stream.h"
+
+// Built on the user-interface thread before the worker exists and only read
+// afterwards, except for the flags that the worker sets (running, completed)
+// and the log that only the worker changes during a run.
+struct SetupState {
+    VN::FileStream executable;  // the running executable, open from the start to FinishRun
+    ZipArchive archive;         // the payload, when the executable carries one
+    DataNode settings;          // the decoded settings tree
+
+    VN::WString installFolder;    // empty until the settings or the registry name it
+    VN::WString uninstallFolder;  // in uninstall mode; always ends with a backslash
+    VN::WString defaultFolderName;
+    VN::WString payloadVersion;
+    VN::WString installedVersion = u"0.0.0.0";
+    std::vector<VN::WString> scrambledExtensions;
+
+    UninstallLog log;
+    VN::WString logPath;
+
+    bool updateMode = false;
+    bool uninstallMode = false;
+    bool userOnly = false;
+    bool running = false;
+    bool completed = false;
+    bool launch = true;
+};
+
+SetupState& GetSetupState();
+
+// Back to the state of a new process (tests run many starts in one).
+void ResetSetupState();
+
+// Stores the folder with a trailing backslash added unless it has one.
+void SetUninstallFolder(const VN::WString& folder);
