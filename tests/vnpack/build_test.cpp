@@ -1,0 +1,231 @@
+// build_test.cpp -- vnpack run as a user runs it: the setup it writes, read back by zip tools and the setup's reader
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include <memory>
+
+#include "engine/scramble.h"
+#include "engine/zip_archive.h"
+#include "engine/zip_format.h"
+#include "tests/vnpack/test_project.h"
+#include "tree/file_stream.h"
+
+using namespace vnpack_test;
+
+namespace {
+
+RunResult Build(const TestProject& p, const std::string& env = "") {
+    return Shell(env + " " + Vnpack() + " build " + Quote(p.Dir()) + " -o " + Quote(p.Out()) + " --stub " +
+                   Quote(p.Stub()),
+               true);
+}
+
+// Opens a setup with the setup program's own reader.
+class Payload {
+public:
+    explicit Payload(const fs::path& path) {
+        EXPECT_TRUE(file_.Open(path.u16string(), true));
+        EXPECT_TRUE(zip_.Open(file_.GetHandle()));
+    }
+    ~Payload() {
+        zip_.Close();
+        file_.Close();
+    }
+    std::vector<uint8_t> Member(const std::string& name) {
+        ZipEntry e;
+        if (!zip_.FindEntry(VN::AsciiToWide(name), &e)) return {};
+        VN::MemoryStream m;
+        EXPECT_EQ(zip_.ExtractEntryToMemory(uint32_t(e.index), m), ExtractStatus::Ok) << name;
+        return std::vector<uint8_t>(m.GetBuffer(), m.GetBuffer() + m.Size());
+    }
+    std::unique_ptr<DataNode> Tree(const std::string& name) { return zip_.LoadTree(VN::AsciiToWide(name)); }
+
+private:
+    VN::FileStream file_;
+    ZipArchive zip_;
+};
+
+Zip::Trailer TrailerOf(const std::vector<uint8_t>& file) {
+    Zip::Trailer t;
+    EXPECT_GE(file.size(), 12u);
+    Zip::ParseTrailer(file.data() + file.size() - 12, 12, &t);
+    return t;
+}
+
+TEST(VnpackBuild, WritesASetupThatZipToolsAndTheSetupReaderAccept) {
+    TestProject p;
+    RunResult r = Build(p);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output, "") << "quiet when stderr is not a terminal";
+
+    RunResult t = Shell("unzip -t " + Quote(p.Out()));
+    EXPECT_EQ(t.exitCode, 0) << t.output;
+    EXPECT_NE(t.output.find("No errors detected"), std::string::npos) << t.output;
+    // Info-ZIP warns about "extra bytes" when offsets are relative to the archive.
+    EXPECT_EQ(t.output.find("extra bytes"), std::string::npos) << t.output;
+
+    // Python's reader: names in order, CRCs, attributes, the stored names.
+    std::string script = R"(
+import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+assert z.testzip() is None
+print(' '.join(i.filename for i in z.infolist()))
+for i in z.infolist():
+    print(i.filename, i.create_system, i.external_attr & 0xFF, i.compress_type)
+)";
+    RunResult py = Shell("python3 -c \"" + script + "\" " + Quote(p.Out()));
+    ASSERT_EQ(py.exitCode, 0) << py.output;
+    EXPECT_EQ(py.output.substr(0, py.output.find('\n')),
+              "set.vndt lng.lngp res.vndt Lumivox.exe Uninst.exe data/sample.dat readme.txt");
+    EXPECT_NE(py.output.find("readme.txt 0 33 "), std::string::npos) << "read-only, archive, MS-DOS host\n"
+                                                                     << py.output;
+    EXPECT_NE(py.output.find("Lumivox.exe 0 32 8"), std::string::npos) << py.output;
+
+    // Layout: stub, archive with offsets from the file's start, trailer.
+    std::vector<uint8_t> setup = ReadBytes(p.Out());
+    std::vector<uint8_t> stub = ReadBytes(p.Stub());
+    ASSERT_GT(setup.size(), stub.size() + 12);
+    EXPECT_TRUE(std::equal(stub.begin(), stub.end(), setup.begin()));
+    Zip::Trailer trailer = TrailerOf(setup);
+    EXPECT_EQ(trailer.archivePosition, stub.size());
+    EXPECT_EQ(trailer.reserved, 0u);
+    EXPECT_EQ(trailer.mode, Zip::kModeInstaller);
+    Zip::EndRecord end;
+    size_t endAt = setup.size() - 12 - Zip::kEndRecordSize;
+    ASSERT_TRUE(Zip::ParseEndRecord(setup.data() + endAt, Zip::kEndRecordSize, &end));
+    EXPECT_EQ(end.directoryOffset + end.directorySize, endAt);
+    EXPECT_EQ(end.commentLength, 0);
+    Zip::LocalHeader first;
+    EXPECT_TRUE(Zip::ParseLocalHeader(setup.data() + stub.size(), Zip::kLocalHeaderSize, &first));
+}
+
+TEST(VnpackBuild, TreesCarryTheProjectsSettingsTextsAndSkin) {
+    TestProject p;
+    ASSERT_EQ(Build(p).exitCode, 0);
+    Payload payload(p.Out());
+
+    std::unique_ptr<DataNode> set = payload.Tree("set.vndt");
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->GetWString("ver", u""), u"2.1.2");
+    EXPECT_EQ(set->GetWString("exe", u""), u"Lumivox.exe");
+    EXPECT_TRUE(set->GetBool("useronly", false));
+    uint32_t uninstSize = static_cast<uint32_t>(payload.Member("Uninst.exe").size());
+    EXPECT_EQ(set->GetDword("fsize", 0), 3000u + 8 + 20 + uninstSize) << "files folder plus uninstaller";
+    EXPECT_EQ(set->GetDword("fcount", 0), 4u) << "one step per extracted file";
+    const DataNode* files = set->FindChild("files");
+    ASSERT_TRUE(files);
+    EXPECT_EQ(files->GetWString("Lumivox.exe", u""), u"Lumivox.exe");
+    EXPECT_EQ(files->GetWString("Uninst.exe", u""), u"Uninst.exe");
+    ASSERT_TRUE(files->FindChild("data"));
+    EXPECT_EQ(files->FindChild("data")->GetWString("sample.dat", u""), u"data/sample.dat");
+    ASSERT_TRUE(files->FindChild("empty")) << "empty folders are made too";
+    EXPECT_EQ(files->FindChild("empty")->ValueCount(), 0u);
+    EXPECT_EQ(set->FindChild("location")->GetDword("csid", 0), 0x1Au);
+    EXPECT_EQ(set->FindChild("crypt")->GetWString("0", u""), u".DAT");
+    const DataNode* reg = set->FindChild("reg")->FindChild("reg");
+    ASSERT_TRUE(reg);
+    EXPECT_EQ(reg->GetDword("root", 9), 1u);
+    EXPECT_EQ(reg->GetWString("key", u""), u"SOFTWARE\\Kestrova\\Lumivox");
+    EXPECT_TRUE(reg->FindChild("values")->FindValue("Flags", DataType::Dword));
+    EXPECT_EQ(set->FindChild("cp")->FindChild("d0")->FindChild("s0")->GetWString("d", u""), u"Starts it");
+    DataNode* license = const_cast<DataNode*>(set->FindChild("license"));
+    ASSERT_TRUE(license && license->GetBlob("en", nullptr));
+    EXPECT_EQ(license->GetBlob("en", nullptr)->Size(), 15u);
+
+    std::unique_ptr<DataNode> lng = payload.Tree("lng.lngp");
+    ASSERT_TRUE(lng);
+    EXPECT_EQ(lng->Name(), "lang_doc_1.0");
+    ASSERT_TRUE(lng->FindChild("lang_0") && lng->FindChild("lang_1"));
+    EXPECT_EQ(lng->FindChild("lang_0")->GetWString("ext", u""), u"en");
+    EXPECT_EQ(lng->FindChild("lang_1")->GetWString("language", u""), u"Русский");
+    const DataNode* ps = lng->FindChild("lang_0")->FindChild("PS");
+    ASSERT_TRUE(ps);
+    ASSERT_EQ(ps->ValueCount(), 3u);
+    EXPECT_EQ(ps->Values()[1]->Key(), "1011") << "entries keep their order in the file";
+
+    std::unique_ptr<DataNode> res = payload.Tree("res.vndt");
+    ASSERT_TRUE(res);
+    DataNode* images = res->FindChild("images", false);
+    ASSERT_TRUE(images && images->GetBlob("bg", nullptr));
+    EXPECT_EQ(images->GetBlob("bg", nullptr)->Size(), 11u);
+    EXPECT_EQ(res->FindChild("fonts")->FindChild("welcome")->GetInt("Height", 0), 18);
+    EXPECT_TRUE(res->FindChild("fonts")->FindChild("welcome")->GetBool("Bold", false));
+    EXPECT_EQ(res->FindChild("colors")->GetColor("button0", 0), 0x302010u) << "COLORREF: red in the low byte";
+}
+
+TEST(VnpackBuild, ScrambledMemberAndUninstaller) {
+    TestProject p;
+    ASSERT_EQ(Build(p).exitCode, 0);
+    Payload payload(p.Out());
+
+    std::vector<uint8_t> source = ReadBytes(p.Dir() / "files/data/sample.dat");
+    std::vector<uint8_t> stored = payload.Member("data/sample.dat");
+    ASSERT_EQ(stored.size(), source.size());
+    EXPECT_NE(stored, source) << ".dat matches the listed .DAT without regard to case";
+    ScrambleBytes(stored.data(), uint32_t(stored.size()));
+    EXPECT_EQ(stored, source);
+    EXPECT_EQ(payload.Member("readme.txt"), ReadBytes(p.Dir() / "files/readme.txt")) << "not listed: as it is";
+
+    // The uninstaller: the same stub, the three trees, mode word 1.
+    std::vector<uint8_t> uninst = payload.Member("Uninst.exe");
+    std::vector<uint8_t> stub = ReadBytes(p.Stub());
+    ASSERT_GT(uninst.size(), stub.size());
+    EXPECT_TRUE(std::equal(stub.begin(), stub.end(), uninst.begin()));
+    Zip::Trailer t = TrailerOf(uninst);
+    EXPECT_EQ(t.mode, Zip::kModeLauncher);
+    EXPECT_EQ(t.archivePosition, stub.size());
+    fs::path uninstPath = p.Root() / "Uninst.exe";
+    WriteBytes(uninstPath, uninst);
+    Payload inner(uninstPath);
+    for (const char* tree : {"set.vndt", "lng.lngp", "res.vndt"})
+        EXPECT_EQ(inner.Member(tree), payload.Member(tree)) << tree;
+    RunResult list = Shell("unzip -Z1 " + Quote(uninstPath));
+    EXPECT_EQ(list.output, "set.vndt\nlng.lngp\nres.vndt\n");
+}
+
+TEST(VnpackBuild, SameProjectGivesIdenticalBytes) {
+    unsetenv("SOURCE_DATE_EPOCH");  // the builds without it take the files' times
+    TestProject p;
+    ASSERT_EQ(Build(p).exitCode, 0);
+    std::vector<uint8_t> first = ReadBytes(p.Out());
+    ASSERT_EQ(Build(p).exitCode, 0);
+    EXPECT_EQ(ReadBytes(p.Out()), first);
+
+    // New file times change the setup, unless SOURCE_DATE_EPOCH fixes them.
+    ASSERT_EQ(Build(p, "SOURCE_DATE_EPOCH=1700000000").exitCode, 0);
+    std::vector<uint8_t> pinned = ReadBytes(p.Out());
+    Shell("touch -d '2001-02-03 04:05:06' " + Quote(p.Dir() / "files/Lumivox.exe") + " " + Quote(p.Dir() / "lang/en.toml"));
+    ASSERT_EQ(Build(p).exitCode, 0);
+    EXPECT_NE(ReadBytes(p.Out()), first);
+    ASSERT_EQ(Build(p, "SOURCE_DATE_EPOCH=1700000000").exitCode, 0);
+    EXPECT_EQ(ReadBytes(p.Out()), pinned);
+
+    RunResult info = Shell("unzip -Z -l " + Quote(p.Out()) + " Lumivox.exe");
+    EXPECT_NE(info.output.find("23-Nov-14 22:13"), std::string::npos) << "DOS time of 1700000000 in UTC\n"
+                                                                     << info.output;
+}
+
+TEST(VnpackBuild, ListAndExtractUseTheSetupsReader) {
+    TestProject p;
+    ASSERT_EQ(Build(p).exitCode, 0);
+    RunResult list = Shell(Vnpack() + " list " + Quote(p.Out()));
+    ASSERT_EQ(list.exitCode, 0) << list.output;
+    EXPECT_NE(list.output.find("trailer: archive at 1024, reserved 0, mode 0 (installer)"), std::string::npos)
+        << list.output;
+    EXPECT_NE(list.output.find("deflate"), std::string::npos);
+    EXPECT_NE(list.output.find("data/sample.dat"), std::string::npos);
+
+    fs::path out = p.Root() / "readme.out";
+    RunResult ex = Shell(Vnpack() + " extract " + Quote(p.Out()) + " README.TXT -o " + Quote(out));
+    ASSERT_EQ(ex.exitCode, 0) << ex.output;
+    EXPECT_EQ(ReadText(out), "read me\n");
+
+    RunResult missing = Shell(Vnpack() + " extract " + Quote(p.Out()) + " nope.txt -o " + Quote(out));
+    EXPECT_NE(missing.exitCode, 0);
+    EXPECT_NE(missing.output.find("has no member 'nope.txt'"), std::string::npos) << missing.output;
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+// errors_test.cpp -- every way a project can be wrong: the message names file, line and problem; no output is left
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tests/vnpack/test_project.h"
+
+using namespace vnpack_test;
+
+namespace {
+
+struct ErrorCase {
+    const char* name;
+    const char* file;    // relative to the project folder; changed by `edit`
+    std::function<std::string(std::string)> edit;
+    const char* marker;  // text on the offending line ("" when the message has no line)
+    const char* what;    // part of the message
+};
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+auto Swap(const char* from, const char* to) {
+    return [=](std::string t) { return Replace(t, from, to); };
+}
+
+const ErrorCase kCases[] = {
+    {"syntax", "project.toml", Swap("useronly = true", "useronly = "), "useronly", "TOML syntax error"},
+    {"unknown key", "project.toml", Swap("useronly = true", "useronly = true\ncolour = 1"), "colour",
+     "unknown key 'colour'"},
+    {"key case", "project.toml", Swap("useronly", "UserOnly"), "UserOnly", "did you mean 'useronly'"},
+    {"wrong type", "project.toml", Swap("useronly = true", "useronly = \"yes\""), "useronly",
+     "'useronly' must be a boolean"},
+    {"missing ver", "project.toml", Swap("ver = \"2.1.2\"", ""), "", "missing required key 'ver'"},
+    {"missing deffolder", "project.toml", Swap("deffolder = \"Lumivox\"", ""), "", "missing required key 'deffolder'"},
+    {"missing exe", "project.toml", Swap("exe = \"Lumivox.exe\"", ""), "", "missing required key 'exe'"},
+    {"bad version", "project.toml", Swap("\"2.1.2\"", "\"2.1-beta\""), "ver =", "decimal numbers"},
+    {"exe not in files", "project.toml", Swap("exe = \"Lumivox.exe\"", "exe = \"Other.exe\""), "exe =",
+     "not in the files folder"},
+    {"missing licence", "project.toml", Swap("license/en.rtf", "license/fr.rtf"), "license/fr.rtf",
+     "licence file"},
+    {"missing language", "project.toml", Swap("[\"en\", \"ru\"]", "[\"en\", \"ru\", \"de\"]"), "languages",
+     "language \"de\" has no file"},
+    {"langs to unknown", "project.toml", Swap("RUS = \"ru\"", "RUS = \"rus\""), "RUS", "not one of the project's languages"},
+    {"registry bool", "project.toml", Swap("Flags = 7", "Flags = true"), "Flags", "REG_DWORD"},
+    {"registry root", "project.toml", Swap("root = \"HKCU\"", "root = \"HKXX\""), "HKXX", "not a registry root"},
+    {"empty registry key", "project.toml", Swap("key = 'SOFTWARE\\Kestrova\\Lumivox'", "key = ''"), "key = ''",
+     "whole root"},
+    {"shortcut without target", "project.toml", Swap("f = \"#exe#\"\nd =", "d ="), "",
+     "missing required key 'f'"},
+    {"crypt with two dots", "project.toml", Swap("\".DAT\"", "\".tar.gz\""), "crypt", "last dot"},
+    {"csid name", "project.toml", Swap("\"appdata\"", "\"nowhere\""), "csid", "not a folder name"},
+    {"lang entry type", "lang/en.toml", Swap("text = \"Welcome\"", "text = 5"), "text = 5",
+     "entry 'text' of section [PS] must be a string"},
+    {"lang code mismatch", "lang/ru.toml", Swap("code = \"ru\"", "code = \"uk\""), "code =", "must be equal"},
+    {"lang not a section", "lang/en.toml", Swap("code = \"en\"", "code = \"en\"\nstray = 1"), "stray",
+     "is not a section"},
+    {"lang order clash", "lang/ru.toml", Swap("code = \"ru\"", "code = \"ru\"\norder = 0"), "order",
+     "already takes position 0"},
+    {"missing picture", "skin/skin.toml", Swap("bg.png", "nope.png"), "nope.png", "picture 'bg'"},
+    {"font key", "skin/skin.toml", Swap("Name =", "name ="), "name =", "did you mean 'Name'"},
+    {"colour form", "skin/skin.toml", Swap("#102030", "red"), "button0", "#RRGGBB"},
+    {"no project", "project.toml", [](std::string) { return std::string("\x01remove"); }, "", "no project.toml"},
+};
+
+TEST(VnpackErrors, EachCaseNamesFileLineAndProblemAndLeavesNoOutput) {
+    for (const ErrorCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TestProject p;
+        fs::path file = p.Dir() / c.file;
+        std::string text = c.edit(ReadText(file));
+        if (text == "\x01remove")
+            fs::remove(file);
+        else
+            WriteText(file, text);
+        RunResult r = Shell(Vnpack() + " build " + Quote(p.Dir()) + " -o " + Quote(p.Out()) + " --stub " +
+                          Quote(p.Stub()), true);
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        std::string where = (p.Dir() / c.file).string();
+        if (*c.marker) where += ":" + std::to_string(LineOf(text, c.marker)) + ":";
+        if (std::string(c.name) == "no project") where = p.Dir().string() + ":";
+        EXPECT_NE(r.output.find(where), std::string::npos) << "expected " << where << " in: " << r.output;
+        EXPECT_NE(r.output.find(c.what), std::string::npos) << r.output;
+        EXPECT_TRUE(fs::is_empty(p.Out().parent_path())) << "nothing left behind";
+    }
+}
+
+TEST(VnpackErrors, FilesFolderProblems) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> setup;
+        const char* file;  // relative to files/
+        const char* what;
+    } cases[] = {
+        {"case clash", [](const fs::path& f) { WriteText(f / "README.TXT", "x"); }, "readme.txt", "letter case"},
+        {"tree name", [](const fs::path& f) { WriteText(f / "Set.vndt", "x"); }, "Set.vndt", "setup's own member"},
+        {"uninstaller name", [](const fs::path& f) { WriteText(f / "Uninst.exe", "x"); }, "",
+         "the uninstaller's name"},
+        {"windows name", [](const fs::path& f) { WriteText(f / "a?b.txt", "x"); }, "a?b.txt", "does not allow"},
+        {"non-ascii name", [](const fs::path& f) { WriteText(f / "файл.txt", "x"); }, "файл.txt", "ANSI code page"},
+        {"device name", [](const fs::path& f) { WriteText(f / "data/nul.txt", "x"); }, "data/nul.txt", "device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestProject p;
+        c.setup(p.Dir() / "files");
+        RunResult r = Shell(Vnpack() + " build " + Quote(p.Dir()) + " -o " + Quote(p.Out()) + " --stub " +
+                          Quote(p.Stub()), true);
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        if (*c.file) {
+            EXPECT_NE(r.output.find((p.Dir() / "files" / c.file).string()), std::string::npos) << r.output;
+        }
+        EXPECT_NE(r.output.find(c.what), std::string::npos) << r.output;
+        EXPECT_TRUE(fs::is_empty(p.Out().parent_path()));
+    }
+}
+
+TEST(VnpackErrors, StubAndCommandLine) {
+    TestProject p;
+    std::string build = Vnpack() + " build " + Quote(p.Dir()) + " -o " + Quote(p.Out());
+    WriteBytes(p.Root() / "text.exe", std::vector<uint8_t>(100, 'a'));
+    WriteBytes(p.Root() / "x86.exe", FakeStub(0x014C));
+    struct {
+        std::string args;
+        int exitCode;
+        std::string what;
+    } cases[] = {
+        {" --stub " + Quote(p.Root() / "text.exe"), 1, "is not a Windows program"},
+        {" --stub " + Quote(p.Root() / "x86.exe"), 1, "32-bit (x86) program but --arch x64"},
+        {" --stub " + Quote(p.Root() / "none.exe"), 1, "not found"},
+        {" --stub " + Quote(p.Stub()) + " --arch arm", 2, "--arch must be x64 or x86"},
+        {" --stub", 2, "--stub needs a value"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        RunResult r = Shell(build + c.args, true);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
+        EXPECT_NE(r.output.find(c.what), std::string::npos) << r.output;
+        EXPECT_TRUE(fs::is_empty(p.Out().parent_path()));
+    }
+    RunResult ok = Shell(build + " --arch x86 --stub " + Quote(p.Root() / "x86.exe"), true);
+    EXPECT_EQ(ok.exitCode, 0) << ok.output;
+    RunResult epoch = Shell("SOURCE_DATE_EPOCH=yesterday " + build + " --stub " + Quote(p.Stub()), true);
+    EXPECT_EQ(epoch.exitCode, 1);
+    EXPECT_NE(epoch.output.find("SOURCE_DATE_EPOCH"), std::string::npos) << epoch.output;
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# wine_build_test.sh WINE_RUN PREFIX_ROOT VNPACK_EXE WORK_DIR
+# The Windows vnpack.exe builds a small project under Wine; zip tools read
+# the result. A broken project fails with file and line and leaves nothing.
+set -eu
+run=$1 prefixes=$2 vnpack=$3 work=$4
+
+rm -rf "$work"
+mkdir -p "$work/proj/files/sub" "$work/proj/lang" "$work/out"
+cat >"$work/proj/project.toml" <<'TOML'
+ver = "1.0"
+deffolder = "Demo"
+exe = "app.exe"
+crypt = [".dat"]
+
+[location]
+csid = "appdata"
+path = "Kestrova"
+
+[reg.reg]
+root = "HKCU"
+key = 'SOFTWARE\Kestrova\Demo'
+[reg.reg.values]
+Version = "#ver#"
+TOML
+printf 'language = "English"\ncode = "en"\n[title]\ntext = "Demo"\n' >"$work/proj/lang/en.toml"
+head -c 5000 /dev/zero >"$work/proj/files/app.exe"
+printf 'scrambled text' >"$work/proj/files/sub/a.dat"
+python3 - "$work/stub.exe" <<'PY'
+import struct, sys
+b = bytearray(1024)
+b[0:2] = b'MZ'
+struct.pack_into('<I', b, 0x3C, 0x80)
+b[0x80:0x84] = b'PE\0\0'
+struct.pack_into('<H', b, 0x84, 0x8664)
+open(sys.argv[1], 'wb').write(b)
+PY
+
+win() { printf 'Z:%s' "$(printf '%s' "$1" | tr / '\\')"; }
+build() {
+    SOURCE_DATE_EPOCH=1700000000 "$run" "$prefixes" "$vnpack" build "$(win "$work/proj")" \
+        -o "$(win "$work/out/setup.exe")" --stub "$(win "$work/stub.exe")"
+}
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+build || fail "vnpack.exe exited with $?"
+unzip -t "$work/out/setup.exe" || fail "unzip -t"
+names=$(unzip -Z1 "$work/out/setup.exe" | tr '\n' ' ')
+[ "$names" = "set.vndt lng.lngp res.vndt Uninst.exe app.exe sub/a.dat " ] || fail "members: $names"
+[ "$(tail -c 4 "$work/out/setup.exe" | od -An -tu4 | tr -d ' ')" = 0 ] || fail "mode word"
+
+sed -i 's/^exe = .*/exe = 5/' "$work/proj/project.toml"
+rm "$work/out/setup.exe"
+set +e
+message=$(build 2>&1)
+code=$?
+set -e
+[ "$code" -ne 0 ] || fail "a broken project was accepted"
+case $message in *project.toml:3:*"'exe' must be a string"*) ;; *) fail "message: $message" ;; esac
+[ -z "$(ls -A "$work/out")" ] || fail "output left behind: $(ls -A "$work/out")"
+echo "vnpack.exe under Wine: ok"

@@ -1,0 +1,272 @@
+// setup_builder.cpp -- puts stub, payload archive and trailer together into a setup executable
+#include "tools/vnpack/setup_builder.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/scramble.h"
+#include "engine/zip_format.h"
+#include "tools/vnpack/pack_error.h"
+#include "tools/vnpack/zip_writer.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace vnpack {
+
+namespace {
+
+// Member order of the trees; the setup looks them up by name.
+const char* const kTreeNames[3] = {"set.vndt", "lng.lngp", "res.vndt"};
+
+void WriteTrailer(ByteSink& sink, uint32_t archivePosition, uint32_t mode) {
+    Zip::Trailer t;
+    t.archivePosition = archivePosition;
+    t.mode = mode;
+    uint8_t bytes[Zip::kTrailerSize];
+    Zip::SerializeTrailer(t, bytes);
+    sink.Write(bytes, sizeof bytes);
+}
+
+// Files and bytes done of the total, on one terminal line.
+class ProgressLine {
+public:
+    ProgressLine(bool enabled, uint32_t files, uint64_t bytes) : on_(enabled), files_(files), bytes_(bytes) {}
+    void FileDone() {
+        ++doneFiles_;
+        Show();
+    }
+    void AddBytes(uint64_t n) {
+        doneBytes_ += n;
+        if (doneBytes_ - shownBytes_ >= (1u << 22)) Show();
+    }
+    void End() {
+        if (!on_) return;
+        Show();
+        fputc('\n', stderr);
+    }
+
+private:
+    void Show() {
+        if (!on_) return;
+        shownBytes_ = doneBytes_;
+        fprintf(stderr, "\rvnpack: %u/%u files, %.1f/%.1f MB", doneFiles_, files_, doneBytes_ / 1048576.0,
+                bytes_ / 1048576.0);
+        fflush(stderr);
+    }
+    bool on_;
+    uint32_t files_;
+    uint64_t bytes_;
+    uint32_t doneFiles_ = 0;
+    uint64_t doneBytes_ = 0;
+    uint64_t shownBytes_ = 0;
+};
+
+// The output under construction: removed unless Commit renames it into place.
+class TempOutput {
+public:
+    explicit TempOutput(const fs::path& target) : target_(target) {
+        std::string shown = PathToUtf8(target);
+        for (int attempt = 0; attempt < 100 && !file_; ++attempt) {
+            temp_ = target;
+            temp_ += PathFromUtf8(".tmp" + std::to_string(attempt));
+#ifdef _WIN32
+            int fd = _wopen(temp_.c_str(), _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY, _S_IREAD | _S_IWRITE);
+            if (fd >= 0) file_ = _fdopen(fd, "w+b");
+#else
+            int fd = open(temp_.c_str(), O_CREAT | O_EXCL | O_RDWR, 0600);
+            if (fd >= 0) file_ = fdopen(fd, "w+b");
+#endif
+            if (fd < 0 && errno != EEXIST) break;
+        }
+        if (!file_)
+            throw PackError(shown, 0, std::string("cannot create the output file's temporary twin: ") +
+                                          strerror(errno) + "; is the folder writable?");
+    }
+    ~TempOutput() {
+        if (file_) fclose(file_);
+        if (!committed_) {
+            std::error_code ec;
+            fs::remove(temp_, ec);
+        }
+    }
+    FILE* File() { return file_; }
+    void Commit() {
+        std::string shown = PathToUtf8(target_);
+        int rc = fclose(file_);
+        file_ = nullptr;
+        if (rc != 0) throw PackError(shown, 0, "cannot finish writing the output file (disk full?)");
+        GiveDefaultPermissions(temp_);
+#ifdef _WIN32
+        bool ok = MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+#else
+        bool ok = rename(temp_.c_str(), target_.c_str()) == 0;
+#endif
+        if (!ok) throw PackError(shown, 0, "cannot move the finished setup into place");
+        committed_ = true;
+    }
+
+private:
+    fs::path target_;
+    fs::path temp_;
+    FILE* file_ = nullptr;
+    bool committed_ = false;
+};
+
+}  // namespace
+
+std::vector<fs::path> DefaultStubPaths(Arch arch) {
+    std::string name = arch == Arch::X64 ? "vnsetup-x64.exe" : "vnsetup-x86.exe";
+    fs::path dir = ProgramFolder();
+    return {dir / name, dir / ".." / "share" / "vnis" / name};
+}
+
+void CheckStub(const std::vector<uint8_t>& stub, Arch arch, const std::string& shownName) {
+    auto u32 = [&](size_t at) {
+        return uint32_t(stub[at]) | uint32_t(stub[at + 1]) << 8 | uint32_t(stub[at + 2]) << 16 |
+               uint32_t(stub[at + 3]) << 24;
+    };
+    const char* notWindows = "is not a Windows program (no MZ/PE header); --stub must name the setup program";
+    if (stub.size() < 0x40 || stub[0] != 'M' || stub[1] != 'Z') throw PackError(shownName, 0, notWindows);
+    uint32_t pe = u32(0x3C);
+    if (pe > stub.size() - 6 || u32(pe) != 0x00004550) throw PackError(shownName, 0, notWindows);
+    uint16_t machine = static_cast<uint16_t>(stub[pe + 4] | stub[pe + 5] << 8);
+    uint16_t wanted = arch == Arch::X64 ? 0x8664 : 0x014C;
+    if (machine != wanted)
+        throw PackError(shownName, 0,
+                        std::string("is a ") + (machine == 0x8664 ? "64-bit (x64)" : machine == 0x014C ? "32-bit (x86)"
+                                                                                                        : "foreign") +
+                            " program but --arch " + (arch == Arch::X64 ? "x64" : "x86") +
+                            " was asked for; name the matching stub or architecture");
+    if (stub.size() >= 0xFFFFFFFFull) throw PackError(shownName, 0, "is 4 GiB or larger");
+}
+
+std::optional<int64_t> ReadSourceDateEpoch() {
+    const char* text = getenv("SOURCE_DATE_EPOCH");
+    if (!text || !*text) return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    long long v = strtoll(text, &end, 10);
+    if (*end != '\0' || errno != 0 || v < 0)
+        throw PackError("SOURCE_DATE_EPOCH", 0,
+                        std::string("is \"") + text + "\"; it must be a whole number of seconds since 1970");
+    return static_cast<int64_t>(v);
+}
+
+std::vector<uint8_t> EncodeTree(const DataNode& node) {
+    VN::MemoryStream stream;
+    node.WriteTo(stream);
+    const uint8_t* data = stream.GetBuffer();
+    return std::vector<uint8_t>(data, data + stream.Size());
+}
+
+std::vector<uint8_t> BuildUninstaller(const std::vector<uint8_t>& stub, const std::vector<uint8_t> trees[3],
+                                      int64_t time) {
+    MemorySink sink;
+    sink.Write(stub.data(), stub.size());
+    ZipWriter zip(sink, "uninstaller");
+    // Stored, not deflated: the uninstaller's size must not depend on the
+    // value of "fsize" that it itself is counted in.
+    MemberOptions options;
+    options.time = time;
+    options.tryDeflate = false;
+    for (int i = 0; i < 3; ++i) {
+        MemorySource source(trees[i].data(), trees[i].size());
+        zip.AddMember(kTreeNames[i], source, trees[i].size(), options);
+    }
+    zip.Finish();
+    WriteTrailer(sink, static_cast<uint32_t>(stub.size()), Zip::kModeLauncher);
+    return std::move(sink.Bytes());
+}
+
+BuildResult BuildSetup(const BuildOptions& options) {
+    Project project = LoadProject(options.projectDir);
+    BuildResult result;
+    result.warnings = project.warnings;
+
+    fs::path stubPath = options.stub;
+    if (stubPath.empty()) {
+        std::string looked;
+        for (const fs::path& candidate : DefaultStubPaths(options.arch)) {
+            std::error_code ec;
+            if (fs::is_regular_file(candidate, ec)) {
+                stubPath = candidate;
+                break;
+            }
+            looked += (looked.empty() ? "" : " and ") + PathToUtf8(candidate);
+        }
+        if (stubPath.empty())
+            throw PackError("", 0, "no setup program to use as stub: looked for " + looked +
+                                       "; name one with --stub FILE");
+    }
+    std::string stubName = PathToUtf8(stubPath);
+    std::vector<uint8_t> stub = ReadWholeFile(stubPath, stubName);
+    CheckStub(stub, options.arch, stubName);
+
+    int64_t treeTime = options.sourceDateEpoch.value_or(project.newestInput);
+    std::vector<uint8_t> trees[3];
+    trees[1] = EncodeTree(project.languages);
+    trees[2] = EncodeTree(project.skin);
+    trees[0] = EncodeTree(project.settings);
+    std::vector<uint8_t> uninstaller = BuildUninstaller(stub, trees, treeTime);
+    if (!project.fsizeGiven) {
+        SetMainFilesSize(project, uninstaller.size());
+        trees[0] = EncodeTree(project.settings);
+        size_t before = uninstaller.size();
+        uninstaller = BuildUninstaller(stub, trees, treeTime);
+        if (uninstaller.size() != before) throw PackError("", 0, "internal error: the uninstaller changed size");
+    }
+
+    uint64_t totalBytes = 0;
+    for (AppFile& f : project.files) {
+        if (f.isUninstaller) f.size = uninstaller.size();
+        totalBytes += f.size;
+    }
+    ProgressLine progress(options.showProgress, static_cast<uint32_t>(project.files.size()), totalBytes);
+
+    std::string outName = PathToUtf8(options.output);
+    TempOutput out(options.output);
+    FileSink sink(out.File(), outName);
+    sink.Write(stub.data(), stub.size());
+    ZipWriter zip(sink, outName, [&](uint64_t n) { progress.AddBytes(n); });
+    MemberOptions treeOptions;
+    treeOptions.time = treeTime;
+    for (int i = 0; i < 3; ++i) {
+        MemorySource source(trees[i].data(), trees[i].size());
+        zip.AddMember(kTreeNames[i], source, trees[i].size(), treeOptions);
+    }
+    for (const AppFile& f : project.files) {
+        MemberOptions fileOptions;
+        fileOptions.time = options.sourceDateEpoch.value_or(f.isUninstaller ? treeTime : f.mtime);
+        fileOptions.readOnly = f.readOnly;
+        std::string shown = f.isUninstaller ? "uninstaller" : PathToUtf8(f.source);
+        if (f.isUninstaller || f.scrambled) {
+            std::vector<uint8_t> bytes = f.isUninstaller ? uninstaller : ReadWholeFile(f.source, shown);
+            if (f.scrambled) ScrambleBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
+            MemorySource source(bytes.data(), bytes.size());
+            zip.AddMember(f.memberName, source, f.size, fileOptions);
+        } else {
+            FileSource source(f.source, shown);
+            zip.AddMember(f.memberName, source, f.size, fileOptions);
+        }
+        progress.FileDone();
+    }
+    zip.Finish();
+    WriteTrailer(sink, static_cast<uint32_t>(stub.size()), Zip::kModeInstaller);
+    progress.End();
+    result.memberCount = static_cast<uint32_t>(zip.Members().size());
+    result.outputSize = sink.Position();
+    out.Commit();
+    return result;
+}
+
+}  // namespace vnpack
