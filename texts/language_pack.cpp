@@ -1,0 +1,166 @@
+// language_pack.cpp -- loading the language pack and choosing the current language
+#include "texts/language_pack.h"
+
+#include "texts/macros.h"
+
+namespace {
+
+const VN::WString kEmptyText;
+
+// One list per process: built and chosen on the user-interface thread before
+// any worker exists, only read afterwards.
+struct LanguageState {
+    LanguageList languages;
+    const Language* current = nullptr;
+    bool loaded = false;
+    WideMap langs;
+};
+
+LanguageState& State() {
+    static LanguageState state;
+    return state;
+}
+
+std::unique_ptr<Language> LoadLanguage(const DataNode& node) {
+    const VN::WString& name = node.GetWStringRef("language");
+    const VN::WString& code = node.GetWStringRef("ext");
+    if (name.empty() || code.empty()) return nullptr;
+    auto language = std::make_unique<Language>(name, code);
+    // The language node's own values ("app", "ext", ...) are not entries.
+    for (const auto& child : node.Children()) {
+        TextSection* section = language->AddSection(child->Name());
+        if (!section) continue;
+        for (const auto& value : child->Values()) {
+            if (value->Is(DataType::WString)) section->SetEntry(value->Key(), value->WString());
+        }
+    }
+    return language;
+}
+
+void MakeCurrent(const Language* language) {
+    State().current = language;
+    SetLanguageMacros(language->Code());
+}
+
+}  // namespace
+
+const VN::WString& TextSection::GetEntry(const std::string& key) const {
+    auto it = entries_.find(key);
+    return it == entries_.end() ? kEmptyText : it->second;
+}
+
+void TextSection::SetEntry(const std::string& key, VN::WString text) {
+    entries_[key] = std::move(text);
+}
+
+TextSection* Language::FindSection(const std::string& name) {
+    auto it = sections_.find(name);
+    return it == sections_.end() ? nullptr : it->second.get();
+}
+
+const TextSection* Language::FindSection(const std::string& name) const {
+    auto it = sections_.find(name);
+    return it == sections_.end() ? nullptr : it->second.get();
+}
+
+TextSection* Language::AddSection(const std::string& name) {
+    auto [it, inserted] = sections_.try_emplace(name);
+    if (!inserted) return nullptr;
+    it->second = std::make_unique<TextSection>(name);
+    return it->second.get();
+}
+
+const VN::WString& Language::GetEntry(const std::string& section, const std::string& key) const {
+    const TextSection* found = FindSection(section);
+    return found ? found->GetEntry(key) : kEmptyText;
+}
+
+void LoadLanguagePack(const DataNode& root) {
+    LanguageState& state = State();
+    state.current = nullptr;
+    state.languages.clear();
+    state.loaded = true;
+    if (root.Name() != "lang_doc_1.0") return;
+    for (unsigned n = 0;; ++n) {
+        const DataNode* node = root.FindChild("lang_" + std::to_string(n));
+        if (!node) return;
+        std::unique_ptr<Language> language = LoadLanguage(*node);
+        if (!language) return;
+        state.languages.push_back(std::move(language));
+    }
+}
+
+void UnloadLanguages() {
+    LanguageState& state = State();
+    if (!state.loaded) return;
+    state.current = nullptr;
+    state.loaded = false;
+    state.languages.clear();
+}
+
+int SelectLanguage(const VN::WString& code) {
+    const LanguageList& languages = State().languages;
+    for (size_t i = 0; i < languages.size(); ++i) {
+        if (languages[i]->Code() == code) {
+            MakeCurrent(languages[i].get());
+            return int(i);
+        }
+    }
+    return -1;
+}
+
+bool SelectLanguageByIndex(int index) {
+    const LanguageList& languages = State().languages;
+    if (index < 0 || size_t(index) >= languages.size()) return false;
+    MakeCurrent(languages[size_t(index)].get());
+    return true;
+}
+
+VN::WString DefaultLanguageCodeFor(const std::optional<VN::WString>& userLanguage) {
+    const VN::WString fallback = u"en";
+    if (!userLanguage) return fallback;
+    const WideMap& langs = State().langs;
+    auto it = langs.find(*userLanguage);
+    if (it == langs.end()) return fallback;
+    // Copied: selecting must not depend on the map entry staying put.
+    VN::WString code = it->second;
+    return SelectLanguage(code) < 0 ? fallback : code;
+}
+
+VN::WString DefaultLanguageCode() {
+    return DefaultLanguageCodeFor(ReadUserLanguageAbbreviation());
+}
+
+int ChooseStartupLanguage(const std::optional<VN::WString>& storedCode) {
+    // Computed first even when a code is stored: it may select a language,
+    // which matters when the stored code names none of the pack's.
+    VN::WString defaultCode = DefaultLanguageCode();
+    return SelectLanguage(storedCode ? *storedCode : defaultCode);
+}
+
+const LanguageList& GetLanguages() { return State().languages; }
+
+const Language* GetCurrentLanguage() { return State().current; }
+
+VN::WString GetLanguageCode() {
+    const Language* current = State().current;
+    return current ? current->Code() : VN::WString();
+}
+
+WideMap& GetLangsMap() { return State().langs; }
+
+void LoadWideMap(WideMap& map, const DataNode& settingsRoot, const std::string& childName) {
+    const DataNode* child = settingsRoot.FindChild(childName);
+    if (!child) return;
+    for (const auto& value : child->Values()) {
+        if (value->Is(DataType::WString)) map[VN::AnsiToWide(value->Key())] = value->WString();
+    }
+}
+
+void ResetLanguages() {
+    LanguageState& state = State();
+    state.current = nullptr;
+    state.loaded = false;
+    state.languages.clear();
+    state.langs.clear();
+}

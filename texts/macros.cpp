@@ -1,0 +1,67 @@
+// macros.cpp -- the macro table and the expansion of macro names in texts
+#include "texts/macros.h"
+
+namespace {
+
+struct MacroState {
+    WideMap macros;  // std::map compares char16_t units, the order expansion needs
+    WideMap zones;
+};
+
+MacroState& State() {
+    static MacroState state;
+    return state;
+}
+
+void ReplaceAll(VN::WString& text, const VN::WString& name, const VN::WString& value) {
+    size_t pos = text.find(name);
+    while (pos != VN::WString::npos) {
+        text.replace(pos, name.size(), value);
+        pos = text.find(name, pos + value.size());
+    }
+}
+
+}  // namespace
+
+void SetMacro(const VN::WString& name, const VN::WString& value) {
+    State().macros[name] = value;
+}
+
+VN::WString ExpandMacros(const VN::WString& text) {
+    VN::WString result = text;
+    for (const auto& [name, value] : State().macros) {
+        if (!name.empty()) ReplaceAll(result, name, value);
+    }
+    return result;
+}
+
+void LoadSettingsMacros(const DataNode& settingsRoot) {
+    const DataNode* macros = settingsRoot.FindChild("macros");
+    if (!macros) return;
+    for (const auto& value : macros->Values()) {
+        if (value->Is(DataType::WString)) SetMacro(VN::AnsiToWide(value->Key()), value->WString());
+    }
+}
+
+void SetLanguageMacros(const VN::WString& code) {
+    SetMacro(u"#lang#", code);
+    const WideMap& zones = State().zones;
+    auto it = zones.find(code);
+    SetMacro(u"#zone#", it == zones.end() ? VN::WString(u"com") : it->second);
+}
+
+void AddSectionMacros() {
+    const Language* language = GetCurrentLanguage();
+    if (!language) return;
+    for (const auto& [name, section] : language->Sections()) {
+        if (!name.empty() && name[0] == '#') SetMacro(VN::AnsiToWide(name), section->GetEntry("text"));
+    }
+}
+
+WideMap& GetZonesMap() { return State().zones; }
+
+void ResetMacros() {
+    MacroState& state = State();
+    state.macros.clear();
+    state.zones.clear();
+}

@@ -1,0 +1,11 @@
+// text_message_win32.cpp -- a message box whose text and caption come from the language pack
+#include <windows.h>
+
+#include "texts/text_lookup.h"
+
+int ShowTextMessage(HWND owner, const std::string& textSection, const std::string& captionSection,
+                    unsigned style) {
+    VN::WString text = GetText(textSection);
+    VN::WString caption = GetText(captionSection);
+    return MessageBoxW(owner, VN::WidePtr(text), VN::WidePtr(caption), style);
+}
