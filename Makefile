@@ -34,11 +34,19 @@ win32: deps
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw32.cmake
 	cmake --build $(BUILD)/win32 -j $(JOBS)
 
+# Member times come from SOURCE_DATE_EPOCH (the last commit's time), so the
+# same sources give byte-identical setups.
+DEMO_EPOCH := $(shell git log -1 --format=%ct 2>/dev/null || echo 1767225600)
+LUMIVOX := examples/lumivox/app/project
+
 demo: native win64 win32
-	@mkdir -p $(OUT)/bin
-	@for t in $(BUILD)/native/tools/*/; do \
-	  n=$$(basename $$t); [ -x $$t/$$n ] && cp $$t/$$n $(OUT)/bin/; done; true
-	@ls $(OUT)/bin
+	@mkdir -p $(OUT)/bin $(OUT)/share/vnis
+	cp $(BUILD)/native/tools/vndt/vndt $(BUILD)/native/tools/vnpack/vnpack $(OUT)/bin/
+	cp $(BUILD)/win64/app/vnsetup.exe $(OUT)/share/vnis/vnsetup-x64.exe
+	cp $(BUILD)/win32/app/vnsetup.exe $(OUT)/share/vnis/vnsetup-x86.exe
+	SOURCE_DATE_EPOCH=$(DEMO_EPOCH) $(OUT)/bin/vnpack build $(BUILD)/win64/$(LUMIVOX) -o $(OUT)/lumivox-setup.exe --arch x64
+	SOURCE_DATE_EPOCH=$(DEMO_EPOCH) $(OUT)/bin/vnpack build $(BUILD)/win32/$(LUMIVOX) -o $(OUT)/lumivox-setup-x86.exe --arch x86
+	@ls -l $(OUT)/lumivox-setup.exe $(OUT)/lumivox-setup-x86.exe
 
 test: asan win64 win32
 	ctest --test-dir $(BUILD)/asan --output-on-failure -j $(JOBS)

@@ -1,0 +1,83 @@
+// main_win32.cpp -- the process entry: mode word, launcher, process services, run, self-removal
+#include <windows.h>
+#include <commctrl.h>
+#include <objbase.h>
+#include <shellapi.h>
+#include <shlwapi.h>
+
+#include "app/paths.h"
+#include "app/run_mode.h"
+#include "app/run_sequence.h"
+#include "app/self_removal.h"
+#include "engine/setup_state.h"
+#include "tree/file_stream.h"
+
+namespace {
+
+// 0 (installer) when the file cannot be opened or read.
+uint32_t ReadModeWord() {
+    uint32_t mode = 0;
+    VN::FileStream self;
+    if (self.Open(GetModulePath(), true)) {
+        self.Seek(-4, VN::SeekEnd);
+        self.ReadU32(&mode);
+        self.Close();
+    }
+    return mode;
+}
+
+// The uninstaller cannot delete the folder it runs from: a copy in the
+// temporary folder does the uninstallation. Nothing here is checked.
+void LaunchUninstallerCopy() {
+    VN::WString copy = MakeTempName(u"vnu", 0, u"exe");
+    CopyFileW(VN::WidePtr(GetModulePath()), VN::WidePtr(copy), FALSE);
+    VN::FileStream file;
+    if (file.OpenWithFlags(copy, VN::kAccessReadWrite)) {
+        file.Seek(-4, VN::SeekEnd);
+        file.WriteU32(uint32_t(ModeWord::Uninstaller));
+        file.Close();
+    }
+    VN::WString workFolder = RemoveFileSpec(copy);
+    ShellExecuteW(nullptr, nullptr, VN::WidePtr(copy), VN::WidePtr(GetModuleDir()),
+                  VN::WidePtr(workFolder), SW_SHOWNORMAL);
+}
+
+// A setup usually starts from a downloads folder, where any file may lie
+// beside it: libraries are loaded from the system folder only.
+void RestrictLibrarySearch() {
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int showCommand) {
+    RestrictLibrarySearch();
+    VN::WString arguments = VN::FromWide(commandLine);
+    StartDecision start = DecideStart(ReadModeWord(), arguments);
+    switch (start.action) {
+        case StartAction::Launch:
+            LaunchUninstallerCopy();
+            return 0;
+        case StartAction::RefuseNoFolder:
+            MessageBoxW(nullptr, L"Error launching installer", L"VNIS", MB_OK);
+            return 0;
+        case StartAction::Run:
+            break;
+    }
+    SetupState& state = GetSetupState();
+    state.uninstallMode = start.uninstallMode;
+    state.updateMode = start.updateMode;
+    if (start.uninstallMode) SetUninstallFolder(arguments);
+
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_BAR_CLASSES};
+    InitCommonControlsEx(&controls);
+    HMODULE richEdit = LoadLibraryExW(L"RICHED20.DLL", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+
+    int exitCode = RunSetup(instance, arguments, showCommand);
+
+    if (richEdit) FreeLibrary(richEdit);
+    CoUninitialize();
+    if (state.uninstallMode) WriteSelfRemovalScript();
+    return exitCode;
+}

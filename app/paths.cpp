@@ -1,0 +1,81 @@
+// paths.cpp -- path joining, portable
+#include "app/paths.h"
+
+#include <vector>
+
+VN::WString JoinPath(const VN::WString& base, const VN::WString& tail) {
+    if (tail.empty()) return base;
+    bool baseEnds = !base.empty() && base.back() == u'\\';
+    bool tailStarts = tail.front() == u'\\';
+    if (baseEnds && tailStarts) return base.substr(0, base.size() - 1) + tail;
+    if (baseEnds || tailStarts) return base + tail;
+    return base + u'\\' + tail;
+}
+
+VN::WString RemoveFileSpec(const VN::WString& path) {
+    size_t slash = path.find_last_of(u"\\/");
+    if (slash == VN::WString::npos) {
+        // "C:name" keeps its drive; a bare name leaves nothing
+        return path.size() >= 2 && path[1] == u':' ? path.substr(0, 2) : VN::WString();
+    }
+    // Keep the root's backslash: "C:\x" -> "C:\", "\x" -> "\".
+    bool isRoot = slash == 0 || (slash == 2 && path[1] == u':');
+    return path.substr(0, isRoot ? slash + 1 : slash);
+}
+
+VN::WString AddBackslash(const VN::WString& path) {
+    if (!path.empty() && path.back() == u'\\') return path;
+    return path + u'\\';
+}
+
+namespace {
+
+bool HasDrive(const VN::WString& path) { return path.size() >= 2 && path[1] == u':'; }
+
+// The root a leading-backslash path is taken against: "C:" of "C:\x",
+// nothing for a relative folder.
+VN::WString RootOf(const VN::WString& folder) { return HasDrive(folder) ? folder.substr(0, 2) : VN::WString(); }
+
+// Resolves "." and ".." elements; ".." never climbs above the root.
+VN::WString Canonicalize(const VN::WString& path) {
+    size_t start = 0;
+    VN::WString prefix;
+    if (HasDrive(path)) {
+        prefix = path.substr(0, 2);
+        start = 2;
+    }
+    bool rooted = start < path.size() && path[start] == u'\\';
+    if (rooted) {
+        prefix += u'\\';
+        ++start;
+    }
+    std::vector<VN::WString> parts;
+    size_t i = start;
+    while (i <= path.size()) {
+        size_t end = path.find(u'\\', i);
+        if (end == VN::WString::npos) end = path.size();
+        VN::WString part = path.substr(i, end - i);
+        if (part == u"..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (part != u"." && !(part.empty() && end < path.size())) {
+            parts.push_back(part);
+        }
+        i = end + 1;
+    }
+    VN::WString out = prefix;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        if (k) out += u'\\';
+        out += parts[k];
+    }
+    return out;
+}
+
+}  // namespace
+
+VN::WString CombinePath(const VN::WString& folder, const VN::WString& more) {
+    if (more.empty()) return Canonicalize(folder);
+    if (HasDrive(more)) return Canonicalize(more);
+    if (more.front() == u'\\') return Canonicalize(RootOf(folder) + more);
+    if (folder.empty()) return Canonicalize(more);
+    return Canonicalize(JoinPath(folder, more));
+}

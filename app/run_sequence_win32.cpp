@@ -1,0 +1,80 @@
+// run_sequence_win32.cpp -- the run: setup start, language choice, version gate, wizard, run end
+#include <windows.h>
+
+#include "app/paths.h"
+#include "app/run_sequence.h"
+#include "engine/settings.h"
+#include "engine/setup_start.h"
+#include "engine/setup_state.h"
+#include "texts/macros.h"
+#include "texts/text_lookup.h"
+#include "ui/lang_dialog.h"
+#include "ui/window/message_loop.h"
+#include "ui/window/window_module.h"
+
+namespace {
+
+// The wizard frame comes with the wizard's pages. Until it exists a run ends
+// where the frame would be created, as a run whose frame cannot be created
+// does: no window, result 0.
+HWND CreateWizardFrame() { return nullptr; }
+
+void ShowDamagedSetupMessage() { MessageBoxW(nullptr, L"Error launching installer", L"VNIS", MB_OK); }
+
+void ShowOldVersionMessage() {
+    VN::WString text = GetText("tOldVer");
+    VN::WString caption = GetText("title");
+    MessageBoxW(nullptr, VN::WidePtr(text), VN::WidePtr(caption), MB_OK | MB_ICONERROR);
+}
+
+// First use: no language stored by an earlier installation.
+bool LanguageIsSettled() {
+    if (GetSetupState().updateMode || ReadAppRegistryValue(u"Language")) return true;
+    CLangDlg dialog;
+    return dialog.DoModal(GetActiveWindow()) == IDOK;
+}
+
+int RunWithLoop(CMessageLoop& loop, int showCommand) {
+    SetupStartHooks hooks;
+    hooks.executablePath = GetModulePath();
+    hooks.looseFilePath = GetProjectPath;
+    InitSetup(hooks);
+    SetupState& state = GetSetupState();
+
+    if (!SettingsAreComplete(state.settings)) {
+        ShowDamagedSetupMessage();
+        FinishRun();
+        return kRunEnded;
+    }
+    if (!LanguageIsSettled()) {
+        FinishRun();
+        return kRunEnded;
+    }
+    AddSectionMacros();
+    if (!state.uninstallMode && !IsNewerVersion()) {
+        ShowOldVersionMessage();
+        FinishRun();
+        return kRunEnded;
+    }
+
+    HWND frame = CreateWizardFrame();
+    if (!frame) {
+        FinishRun();
+        return kRunEnded;
+    }
+    if (!state.updateMode) ShowWindow(frame, showCommand);
+    int result = loop.Run();
+    FinishRun();
+    return result;
+}
+
+}  // namespace
+
+int RunSetup(HINSTANCE instance, const VN::WString&, int showCommand) {
+    WindowModule().Init(instance);
+    CMessageLoop loop;
+    WindowModule().AddMessageLoop(&loop);
+    int result = RunWithLoop(loop, showCommand);
+    WindowModule().RemoveMessageLoop();
+    return result;
+}

@@ -1,0 +1,41 @@
+# setup-program.cmake -- the setup program vnsetup.exe: a static GUI executable
+# that imports system DLLs only, with its manifest, icon and dialogs.
+
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+  set(VNIS_MANIFEST_ARCH amd64)
+else()
+  set(VNIS_MANIFEST_ARCH x86)
+endif()
+
+set(resources ${CMAKE_SOURCE_DIR}/app/resources)
+set(VNIS_MANIFEST_FILE ${CMAKE_CURRENT_BINARY_DIR}/setup.manifest)
+set(VNIS_ICON_FILE ${CMAKE_CURRENT_BINARY_DIR}/setup.ico)
+set(VNIS_DIALOG_INCLUDES "")
+if(EXISTS ${CMAKE_SOURCE_DIR}/ui/resources/dialogs.rc)
+  set(VNIS_DIALOG_INCLUDES "#include \"${CMAKE_SOURCE_DIR}/ui/resources/dialogs.rc\"")
+endif()
+configure_file(${resources}/setup.manifest.in ${VNIS_MANIFEST_FILE} @ONLY)
+configure_file(${resources}/setup.rc.in ${CMAKE_CURRENT_BINARY_DIR}/setup.rc @ONLY)
+
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_custom_command(
+  OUTPUT ${VNIS_ICON_FILE}
+  COMMAND Python3::Interpreter ${resources}/make-icon.py ${VNIS_ICON_FILE}
+  DEPENDS ${resources}/make-icon.py
+  COMMENT "Drawing the setup icon")
+set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/setup.rc PROPERTIES
+  OBJECT_DEPENDS "${VNIS_ICON_FILE};${VNIS_MANIFEST_FILE}")
+
+add_executable(vnsetup WIN32
+  main_win32.cpp
+  paths_win32.cpp
+  self_removal_win32.cpp
+  run_sequence_win32.cpp
+  ${CMAKE_CURRENT_BINARY_DIR}/setup.rc)
+target_include_directories(vnsetup PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/ui/resources)
+target_link_options(vnsetup PRIVATE -municode -s -Wl,--no-insert-timestamp)
+target_link_libraries(vnsetup PRIVATE vn_app_core vn_engine_setup vn_ui vn_texts
+  comctl32 shlwapi shell32 ole32 uuid)
+vnis_check_imports(vnsetup)
+add_test(NAME image.vnsetup
+         COMMAND ${CMAKE_SOURCE_DIR}/cmake/check-pe.sh ${VNIS_OBJDUMP} $<TARGET_FILE:vnsetup> ${CMAKE_SYSTEM_PROCESSOR})
