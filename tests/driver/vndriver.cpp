@@ -1,0 +1,700 @@
+// vndriver.cpp -- drives another program's windows like a user, for GUI tests under Wine
+//
+//   vndriver COMMAND [ARGS...]     one command
+//   vndriver --script FILE         every line of FILE; stops at the first error
+//   vndriver -                     lines from stdin; after each command "ok" or
+//                                  "error<TAB>why", so a harness can converse
+//
+// Output is one record per line, fields separated by tabs, the record kind
+// first; tabs, line breaks and backslashes inside texts are escaped (\t \n
+// \r \\). Text is UTF-8. Windows are named by handle (0x1a2b), by a name
+// given with --as (@dialog), or not at all: the last window found.
+//
+// Commands:
+//   wait-window [--class C] [--title T] [--title-regex R] [--pid N]
+//               [--timeout S] [--as NAME]      -> window  HWND PID CLASS TITLE
+//   list-windows [--pid N]                     -> window  HWND PID CLASS TITLE VISIBLE
+//   list-controls [--window W]                 -> control HWND PARENT ID CLASS ENABLED VISIBLE CHECKED TEXT
+//   get-text [--window W] [--id N]             -> text    TEXT
+//   message-text [--window W]                  -> text    TEXT   (message box)
+//   items [--window W] --id N                  -> item    INDEX SELECTED TEXT (combo or list box)
+//   expect-text [--window W] [--id N] [--timeout S] TEXT
+//   expect-match [--window W] [--id N] [--timeout S] REGEX
+//   expect-state [--window W] --id N [--timeout S] STATE...
+//                STATE: enabled disabled visible hidden checked unchecked
+//   expect-selected [--window W] --id N [--timeout S] INDEX
+//   click [--window W] --id N                  (posted BM_CLICK; fails on a disabled or hidden button)
+//   select [--window W] --id N INDEX           (CB_SETCURSEL, then CBN_SELCHANGE to the parent)
+//   key [--window W] VK                        (to the focused control: ESCAPE RETURN TAB SPACE
+//                                               UP DOWN LEFT RIGHT, or a number)
+//   close [--window W]                         (the close button: SC_CLOSE)
+//   wait-closed [--window W] [--timeout S]
+//   pid [--window W]                           -> pid     PID
+//   wait-exit PID [--timeout S]                -> exit    CODE
+//   sleep MS
+//   echo TEXT                                  -> echo    TEXT
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/driver/driver_windows.h"
+
+namespace {
+
+using Driver::WindowInfo;
+
+const double kDefaultWaitSeconds = 10;
+const double kDefaultExpectSeconds = 5;
+const DWORD kPollMs = 50;
+
+std::string ToUtf8(const std::wstring& text) {
+    if (text.empty()) return std::string();
+    int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                   nullptr, nullptr);
+    std::string out(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr,
+                        nullptr);
+    return out;
+}
+
+std::wstring FromUtf8(const std::string& text) {
+    if (text.empty()) return std::wstring();
+    int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
+    return out;
+}
+
+std::string Escape(const std::wstring& text) {
+    std::string out;
+    for (char c : ToUtf8(text)) {
+        switch (c) {
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\\': out += "\\\\"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string HandleText(HWND window) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "0x%llx",
+                  static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(window)));
+    return text;
+}
+
+void Emit(const std::string& line) {
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+}
+
+// Splits a line into words: blanks separate, double quotes group, and
+// inside quotes \" and \\ stand for themselves.
+bool SplitWords(const std::string& line, std::vector<std::wstring>& words, std::string& error) {
+    words.clear();
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r' || line[i] == '\n')) ++i;
+        if (i >= line.size()) break;
+        std::string word;
+        if (line[i] == '"') {
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                char c = line[i++];
+                if (c == '"') {
+                    closed = true;
+                    break;
+                }
+                if (c == '\\' && i < line.size() && (line[i] == '"' || line[i] == '\\')) c = line[i++];
+                word += c;
+            }
+            if (!closed) {
+                error = "unterminated quote";
+                return false;
+            }
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' && line[i] != '\n') {
+                word += line[i++];
+            }
+        }
+        words.push_back(FromUtf8(word));
+    }
+    return true;
+}
+
+// A command's words as options (--name value) and positional arguments.
+struct Arguments {
+    std::map<std::wstring, std::wstring> options;
+    std::vector<std::wstring> positional;
+
+    bool Has(const wchar_t* name) const { return options.count(name) != 0; }
+    std::wstring Get(const wchar_t* name) const {
+        auto it = options.find(name);
+        return it == options.end() ? std::wstring() : it->second;
+    }
+};
+
+bool ParseArguments(const std::vector<std::wstring>& words, Arguments& args, std::string& error) {
+    for (size_t i = 1; i < words.size(); ++i) {
+        if (words[i].size() > 2 && words[i].compare(0, 2, L"--") == 0) {
+            if (i + 1 >= words.size()) {
+                error = "option " + ToUtf8(words[i]) + " needs a value";
+                return false;
+            }
+            args.options[words[i]] = words[i + 1];
+            ++i;
+        } else {
+            args.positional.push_back(words[i]);
+        }
+    }
+    return true;
+}
+
+bool ParseInt(const std::wstring& text, long long& value) {
+    if (text.empty()) return false;
+    wchar_t* end = nullptr;
+    value = std::wcstoll(text.c_str(), &end, 0);
+    return end && *end == L'\0';
+}
+
+bool ParseSeconds(const std::wstring& text, double& seconds) {
+    if (text.empty()) return false;
+    wchar_t* end = nullptr;
+    seconds = std::wcstod(text.c_str(), &end);
+    return end && *end == L'\0' && seconds >= 0;
+}
+
+class Session {
+public:
+    // False and a message in `error` when the command failed.
+    bool Execute(const std::vector<std::wstring>& words, std::string& error);
+
+private:
+    bool WaitWindow(const Arguments& args, std::string& error);
+    bool ListWindows(const Arguments& args, std::string& error);
+    bool ListControls(const Arguments& args, std::string& error);
+    bool GetText(const Arguments& args, std::string& error);
+    bool MessageText(const Arguments& args, std::string& error);
+    bool Items(const Arguments& args, std::string& error);
+    bool ExpectText(const Arguments& args, bool regex, std::string& error);
+    bool ExpectState(const Arguments& args, std::string& error);
+    bool ExpectSelected(const Arguments& args, std::string& error);
+    bool Click(const Arguments& args, std::string& error);
+    bool Select(const Arguments& args, std::string& error);
+    bool Key(const Arguments& args, std::string& error);
+    bool Close(const Arguments& args, std::string& error);
+    bool WaitClosed(const Arguments& args, std::string& error);
+    bool Pid(const Arguments& args, std::string& error);
+    bool WaitExit(const Arguments& args, std::string& error);
+
+    // `mayBeGone`: a window that no longer exists is no error.
+    bool ResolveWindow(const Arguments& args, HWND& window, std::string& error, bool mayBeGone = false);
+    // The control named by --id inside the window, or the window itself
+    // when there is no --id.
+    bool ResolveTarget(const Arguments& args, HWND& target, std::string& error);
+    bool ResolveControl(const Arguments& args, HWND& control, std::string& error);
+    bool Timeout(const Arguments& args, double fallback, double& seconds, std::string& error);
+
+    HWND last_ = nullptr;
+    std::map<std::wstring, HWND> names_;
+};
+
+bool Session::Timeout(const Arguments& args, double fallback, double& seconds, std::string& error) {
+    seconds = fallback;
+    if (!args.Has(L"--timeout")) return true;
+    if (ParseSeconds(args.Get(L"--timeout"), seconds)) return true;
+    error = "--timeout needs a number of seconds";
+    return false;
+}
+
+bool Session::ResolveWindow(const Arguments& args, HWND& window, std::string& error, bool mayBeGone) {
+    window = last_;
+    if (args.Has(L"--window")) {
+        std::wstring name = args.Get(L"--window");
+        long long handle = 0;
+        if (!name.empty() && name[0] == L'@') {
+            auto it = names_.find(name.substr(1));
+            if (it == names_.end()) {
+                error = "no window named " + ToUtf8(name);
+                return false;
+            }
+            window = it->second;
+        } else if (ParseInt(name, handle)) {
+            window = reinterpret_cast<HWND>(static_cast<intptr_t>(handle));
+        } else {
+            error = "--window needs a handle or @name, not " + ToUtf8(name);
+            return false;
+        }
+    }
+    if (!window) {
+        error = "no window: use wait-window first or give --window";
+        return false;
+    }
+    if (!mayBeGone && !IsWindow(window)) {
+        error = "window " + HandleText(window) + " no longer exists";
+        return false;
+    }
+    return true;
+}
+
+bool Session::ResolveControl(const Arguments& args, HWND& control, std::string& error) {
+    HWND window = nullptr;
+    if (!ResolveWindow(args, window, error)) return false;
+    long long id = 0;
+    if (!ParseInt(args.Get(L"--id"), id)) {
+        error = "--id needs a control id";
+        return false;
+    }
+    control = Driver::FindControl(window, static_cast<int>(id));
+    if (!control) {
+        error = "no control " + std::to_string(id) + " in window " + HandleText(window);
+        return false;
+    }
+    return true;
+}
+
+bool Session::ResolveTarget(const Arguments& args, HWND& target, std::string& error) {
+    if (args.Has(L"--id")) return ResolveControl(args, target, error);
+    return ResolveWindow(args, target, error);
+}
+
+bool Session::WaitWindow(const Arguments& args, std::string& error) {
+    Driver::WindowQuery query;
+    query.className = args.Get(L"--class");
+    query.title = args.Get(L"--title");
+    query.titleRegex = args.Get(L"--title-regex");
+    if (args.Has(L"--pid")) {
+        long long pid = 0;
+        if (!ParseInt(args.Get(L"--pid"), pid)) {
+            error = "--pid needs a number";
+            return false;
+        }
+        query.pid = static_cast<DWORD>(pid);
+    }
+    double seconds = 0;
+    if (!Timeout(args, kDefaultWaitSeconds, seconds, error)) return false;
+
+    ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
+    std::vector<HWND> found;
+    for (;;) {
+        std::wstring problem;
+        if (!Driver::FindTopLevel(query, found, problem)) {
+            error = ToUtf8(problem);
+            return false;
+        }
+        if (!found.empty() || GetTickCount64() >= deadline) break;
+        Sleep(kPollMs);
+    }
+    if (found.empty()) {
+        // What was there instead tells why a scenario went astray.
+        for (HWND window : Driver::TopLevelWindows()) {
+            if (!IsWindowVisible(window)) continue;
+            WindowInfo info = Driver::Describe(window);
+            Emit("seen\t" + HandleText(window) + "\t" + std::to_string(info.pid) + "\t" +
+                 Escape(info.className) + "\t" + Escape(info.text));
+        }
+        error = "no visible window matches within the timeout";
+        return false;
+    }
+    last_ = found.front();
+    if (args.Has(L"--as")) names_[args.Get(L"--as")] = last_;
+    WindowInfo info = Driver::Describe(last_);
+    Emit("window\t" + HandleText(last_) + "\t" + std::to_string(info.pid) + "\t" + Escape(info.className) +
+         "\t" + Escape(info.text));
+    return true;
+}
+
+bool Session::ListWindows(const Arguments& args, std::string& error) {
+    long long pid = 0;
+    if (args.Has(L"--pid") && !ParseInt(args.Get(L"--pid"), pid)) {
+        error = "--pid needs a number";
+        return false;
+    }
+    for (HWND window : Driver::TopLevelWindows()) {
+        WindowInfo info = Driver::Describe(window);
+        if (pid && info.pid != static_cast<DWORD>(pid)) continue;
+        Emit("window\t" + HandleText(window) + "\t" + std::to_string(info.pid) + "\t" +
+             Escape(info.className) + "\t" + Escape(info.text) + "\t" + (info.visible ? "1" : "0"));
+    }
+    return true;
+}
+
+bool Session::ListControls(const Arguments& args, std::string& error) {
+    HWND window = nullptr;
+    if (!ResolveWindow(args, window, error)) return false;
+    for (HWND child : Driver::Descendants(window)) {
+        WindowInfo info = Driver::Describe(child);
+        std::string checked = info.checked < 0 ? "-" : std::to_string(info.checked);
+        Emit("control\t" + HandleText(child) + "\t" + HandleText(GetParent(child)) + "\t" +
+             std::to_string(info.id) + "\t" + Escape(info.className) + "\t" + (info.enabled ? "1" : "0") +
+             "\t" + (info.visible ? "1" : "0") + "\t" + checked + "\t" + Escape(info.text));
+    }
+    return true;
+}
+
+bool Session::GetText(const Arguments& args, std::string& error) {
+    HWND target = nullptr;
+    if (!ResolveTarget(args, target, error)) return false;
+    Emit("text\t" + Escape(Driver::ReadText(target)));
+    return true;
+}
+
+bool Session::MessageText(const Arguments& args, std::string& error) {
+    HWND window = nullptr;
+    if (!ResolveWindow(args, window, error)) return false;
+    Emit("text\t" + Escape(Driver::MessageText(window)));
+    return true;
+}
+
+bool Session::Items(const Arguments& args, std::string& error) {
+    HWND control = nullptr;
+    if (!ResolveControl(args, control, error)) return false;
+    WindowInfo info = Driver::Describe(control);
+    int selected = -1;
+    std::vector<std::wstring> items;
+    if (_wcsicmp(info.className.c_str(), L"ComboBox") == 0) {
+        items = Driver::ComboItems(control, selected);
+    } else if (_wcsicmp(info.className.c_str(), L"ListBox") == 0) {
+        items = Driver::ListBoxItems(control, selected);
+    } else {
+        error = "items of a " + ToUtf8(info.className) + " cannot be read yet";
+        return false;
+    }
+    for (size_t i = 0; i < items.size(); ++i) {
+        Emit("item\t" + std::to_string(i) + "\t" + (static_cast<int>(i) == selected ? "1" : "0") + "\t" +
+             Escape(items[i]));
+    }
+    return true;
+}
+
+bool Session::ExpectText(const Arguments& args, bool regex, std::string& error) {
+    if (args.positional.size() != 1) {
+        error = regex ? "expect-match needs one pattern" : "expect-text needs one text";
+        return false;
+    }
+    const std::wstring& wanted = args.positional[0];
+    std::wregex pattern;
+    if (regex) {
+        try {
+            pattern.assign(wanted, std::regex::ECMAScript);
+        } catch (const std::regex_error&) {
+            error = "invalid pattern: " + ToUtf8(wanted);
+            return false;
+        }
+    }
+    double seconds = 0;
+    if (!Timeout(args, kDefaultExpectSeconds, seconds, error)) return false;
+    ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
+    std::wstring seen;
+    for (;;) {
+        HWND target = nullptr;
+        if (!ResolveTarget(args, target, error)) return false;
+        seen = Driver::ReadText(target);
+        bool ok = regex ? std::regex_search(seen, pattern) : seen == wanted;
+        if (ok) return true;
+        if (GetTickCount64() >= deadline) break;
+        Sleep(kPollMs);
+    }
+    error = "expected \"" + Escape(wanted) + "\", found \"" + Escape(seen) + "\"";
+    return false;
+}
+
+bool Session::ExpectState(const Arguments& args, std::string& error) {
+    if (args.positional.empty()) {
+        error = "expect-state needs at least one state";
+        return false;
+    }
+    double seconds = 0;
+    if (!Timeout(args, kDefaultExpectSeconds, seconds, error)) return false;
+    ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
+    for (;;) {
+        HWND control = nullptr;
+        if (!ResolveControl(args, control, error)) return false;
+        WindowInfo info = Driver::Describe(control);
+        std::string failed;
+        for (const std::wstring& state : args.positional) {
+            bool ok = false;
+            if (state == L"enabled") ok = info.enabled;
+            else if (state == L"disabled") ok = !info.enabled;
+            else if (state == L"visible") ok = info.visible;
+            else if (state == L"hidden") ok = !info.visible;
+            else if (state == L"checked") ok = info.checked == BST_CHECKED;
+            else if (state == L"unchecked") ok = info.checked == BST_UNCHECKED;
+            else {
+                error = "unknown state " + ToUtf8(state);
+                return false;
+            }
+            if (!ok) failed += (failed.empty() ? "" : ", ") + ToUtf8(state);
+        }
+        if (failed.empty()) return true;
+        if (GetTickCount64() >= deadline) {
+            error = "control " + ToUtf8(args.Get(L"--id")) + " is not " + failed;
+            return false;
+        }
+        Sleep(kPollMs);
+    }
+}
+
+bool Session::ExpectSelected(const Arguments& args, std::string& error) {
+    long long wanted = 0;
+    if (args.positional.size() != 1 || !ParseInt(args.positional[0], wanted)) {
+        error = "expect-selected needs one index";
+        return false;
+    }
+    double seconds = 0;
+    if (!Timeout(args, kDefaultExpectSeconds, seconds, error)) return false;
+    ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
+    int selected = -1;
+    for (;;) {
+        HWND control = nullptr;
+        if (!ResolveControl(args, control, error)) return false;
+        Driver::ComboItems(control, selected);
+        if (selected == wanted) return true;
+        if (GetTickCount64() >= deadline) break;
+        Sleep(kPollMs);
+    }
+    error = "selected index is " + std::to_string(selected) + ", expected " + std::to_string(wanted);
+    return false;
+}
+
+bool Session::Click(const Arguments& args, std::string& error) {
+    HWND button = nullptr;
+    if (!ResolveControl(args, button, error)) return false;
+    // A user cannot press what is greyed out or not shown.
+    if (!IsWindowEnabled(button) || !IsWindowVisible(button)) {
+        error = "control " + ToUtf8(args.Get(L"--id")) + " is disabled or hidden";
+        return false;
+    }
+    // Posted: a click that opens a modal box would block a sender.
+    PostMessageW(button, BM_CLICK, 0, 0);
+    return true;
+}
+
+bool Session::Select(const Arguments& args, std::string& error) {
+    HWND combo = nullptr;
+    if (!ResolveControl(args, combo, error)) return false;
+    long long index = 0;
+    if (args.positional.size() != 1 || !ParseInt(args.positional[0], index)) {
+        error = "select needs one index";
+        return false;
+    }
+    int selected = -1;
+    size_t count = Driver::ComboItems(combo, selected).size();
+    if (index < 0 || static_cast<size_t>(index) >= count) {
+        error = "index " + std::to_string(index) + " outside the " + std::to_string(count) + " items";
+        return false;
+    }
+    SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    // CB_SETCURSEL does not notify; a user's choice does.
+    int id = GetDlgCtrlID(combo);
+    PostMessageW(GetParent(combo), WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+    return true;
+}
+
+bool Session::Key(const Arguments& args, std::string& error) {
+    HWND window = nullptr;
+    if (!ResolveWindow(args, window, error)) return false;
+    if (args.positional.size() != 1) {
+        error = "key needs one key name";
+        return false;
+    }
+    static const struct {
+        const wchar_t* name;
+        UINT vk;
+    } kKeys[] = {{L"ESCAPE", VK_ESCAPE}, {L"RETURN", VK_RETURN}, {L"ENTER", VK_RETURN}, {L"TAB", VK_TAB},
+                 {L"SPACE", VK_SPACE},   {L"UP", VK_UP},         {L"DOWN", VK_DOWN},     {L"LEFT", VK_LEFT},
+                 {L"RIGHT", VK_RIGHT}};
+    UINT vk = 0;
+    for (const auto& key : kKeys) {
+        if (args.positional[0] == key.name) vk = key.vk;
+    }
+    long long number = 0;
+    if (!vk && ParseInt(args.positional[0], number)) vk = static_cast<UINT>(number);
+    if (!vk) {
+        error = "unknown key " + ToUtf8(args.positional[0]);
+        return false;
+    }
+    // Posted to the focused control, as the keyboard would, so that the
+    // target's own message loop (and its dialog keys) sees it.
+    HWND target = Driver::FocusOf(window);
+    LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)) << 16;
+    PostMessageW(target, WM_KEYDOWN, vk, 1 | scan);
+    PostMessageW(target, WM_KEYUP, vk, 1 | scan | (LPARAM(3) << 30));
+    return true;
+}
+
+bool Session::Close(const Arguments& args, std::string& error) {
+    HWND window = nullptr;
+    if (!ResolveWindow(args, window, error)) return false;
+    PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    return true;
+}
+
+bool Session::WaitClosed(const Arguments& args, std::string& error) {
+    HWND window = nullptr;
+    if (!ResolveWindow(args, window, error, true)) return false;
+    double seconds = 0;
+    if (!Timeout(args, kDefaultWaitSeconds, seconds, error)) return false;
+    ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
+    while (IsWindow(window)) {
+        if (GetTickCount64() >= deadline) {
+            error = "window " + HandleText(window) + " still exists";
+            return false;
+        }
+        Sleep(kPollMs);
+    }
+    return true;
+}
+
+bool Session::Pid(const Arguments& args, std::string& error) {
+    HWND window = nullptr;
+    if (!ResolveWindow(args, window, error)) return false;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    Emit("pid\t" + std::to_string(pid));
+    return true;
+}
+
+bool Session::WaitExit(const Arguments& args, std::string& error) {
+    long long pid = 0;
+    if (args.positional.size() != 1 || !ParseInt(args.positional[0], pid)) {
+        error = "wait-exit needs a process id";
+        return false;
+    }
+    double seconds = 0;
+    if (!Timeout(args, kDefaultWaitSeconds, seconds, error)) return false;
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (!process) {
+        error = "cannot open process " + std::to_string(pid);
+        return false;
+    }
+    DWORD waited = WaitForSingleObject(process, static_cast<DWORD>(seconds * 1000));
+    DWORD code = 0;
+    bool ok = waited == WAIT_OBJECT_0 && GetExitCodeProcess(process, &code);
+    CloseHandle(process);
+    if (!ok) {
+        error = "process " + std::to_string(pid) + " did not end within the timeout";
+        return false;
+    }
+    Emit("exit\t" + std::to_string(code));
+    return true;
+}
+
+bool Session::Execute(const std::vector<std::wstring>& words, std::string& error) {
+    Arguments args;
+    if (!ParseArguments(words, args, error)) return false;
+    const std::wstring& command = words[0];
+    if (command == L"wait-window") return WaitWindow(args, error);
+    if (command == L"list-windows") return ListWindows(args, error);
+    if (command == L"list-controls") return ListControls(args, error);
+    if (command == L"get-text") return GetText(args, error);
+    if (command == L"message-text") return MessageText(args, error);
+    if (command == L"items") return Items(args, error);
+    if (command == L"expect-text") return ExpectText(args, false, error);
+    if (command == L"expect-match") return ExpectText(args, true, error);
+    if (command == L"expect-state") return ExpectState(args, error);
+    if (command == L"expect-selected") return ExpectSelected(args, error);
+    if (command == L"click") return Click(args, error);
+    if (command == L"select") return Select(args, error);
+    if (command == L"key") return Key(args, error);
+    if (command == L"close") return Close(args, error);
+    if (command == L"wait-closed") return WaitClosed(args, error);
+    if (command == L"pid") return Pid(args, error);
+    if (command == L"wait-exit") return WaitExit(args, error);
+    if (command == L"sleep") {
+        long long ms = 0;
+        if (args.positional.size() != 1 || !ParseInt(args.positional[0], ms) || ms < 0) {
+            error = "sleep needs milliseconds";
+            return false;
+        }
+        Sleep(static_cast<DWORD>(ms));
+        return true;
+    }
+    if (command == L"echo") {
+        std::wstring text;
+        for (const std::wstring& word : args.positional) text += (text.empty() ? L"" : L" ") + word;
+        Emit("echo\t" + Escape(text));
+        return true;
+    }
+    error = "unknown command " + ToUtf8(command);
+    return false;
+}
+
+bool IsBlankOrComment(const std::vector<std::wstring>& words) {
+    return words.empty() || words[0][0] == L'#';
+}
+
+// Script mode stops at the first failure; conversation mode answers each
+// command and goes on.
+int RunLines(FILE* input, bool converse) {
+    Session session;
+    char buffer[8192];
+    int lineNumber = 0;
+    while (std::fgets(buffer, sizeof(buffer), input)) {
+        ++lineNumber;
+        std::vector<std::wstring> words;
+        std::string error;
+        bool ok = SplitWords(buffer, words, error);
+        if (ok && IsBlankOrComment(words)) {
+            if (converse) Emit("ok");
+            std::fflush(stdout);
+            continue;
+        }
+        if (ok) ok = session.Execute(words, error);
+        if (converse) {
+            Emit(ok ? "ok" : "error\t" + error);
+        } else if (!ok) {
+            Emit("error\tline " + std::to_string(lineNumber) + ": " + error);
+            std::fflush(stdout);
+            return 1;
+        }
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    // Records end in \n alone and text stays UTF-8 on the way to the harness.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stdin), _O_BINARY);
+    if (argc < 2) {
+        std::fputs("usage: vndriver COMMAND [ARGS...] | --script FILE | -\n", stderr);
+        return 2;
+    }
+    if (std::wcscmp(argv[1], L"-") == 0) return RunLines(stdin, true);
+    if (std::wcscmp(argv[1], L"--script") == 0) {
+        if (argc != 3) {
+            std::fputs("usage: vndriver --script FILE\n", stderr);
+            return 2;
+        }
+        FILE* script = _wfopen(argv[2], L"rb");
+        if (!script) {
+            std::fprintf(stderr, "vndriver: cannot open script %s\n", ToUtf8(argv[2]).c_str());
+            return 2;
+        }
+        int code = RunLines(script, false);
+        std::fclose(script);
+        return code;
+    }
+    std::vector<std::wstring> words(argv + 1, argv + argc);
+    Session session;
+    std::string error;
+    bool ok = session.Execute(words, error);
+    if (!ok) Emit("error\t" + error);
+    std::fflush(stdout);
+    return ok ? 0 : 1;
+}

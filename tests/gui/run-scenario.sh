@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# run-scenario.sh -- runs a program under Wine on its own X display and drives it with a scenario
+#
+#   run-scenario.sh --prefix-root DIR --driver vndriver.exe --scenario FILE
+#                   [--expect-exit N] [--expect-output REGEX]... [--shots DIR]
+#                   [--exit-timeout S] -- PROGRAM.exe [ARGS...]
+#
+# Starts Xvfb on a free display and one fresh Wine prefix, starts the program
+# in the background and the driver in the foreground in that same prefix
+# (they must share a wineserver to see each other's windows), and hands the
+# driver the scenario line by line. Windows open on a Wine desktop that
+# fills the screen. A line "screenshot NAME" is done here
+# instead: the screen goes to DIR/NAME.png. The scenario fails at the first
+# command the driver answers with an error. Then the program must exit (by
+# --exit-timeout, default 20 s) with the expected code, and its standard
+# output must contain a line matching each --expect-output. Xvfb, the
+# wineserver and the prefix are always ended and removed, also on failure.
+set -u
+
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../../cmake/wine-prefix.sh
+source "$here/../../cmake/wine-prefix.sh"
+
+usage() {
+    echo "usage: run-scenario.sh --prefix-root DIR --driver EXE --scenario FILE [--expect-exit N]" \
+         "[--expect-output REGEX]... [--shots DIR] [--exit-timeout S] -- PROGRAM.exe [ARGS...]" >&2
+    exit 2
+}
+
+root='' driver='' scenario='' expect_exit='' shots='' exit_timeout=20
+expect_output=()
+while [ $# -gt 0 ]; do
+    case $1 in
+        --prefix-root) root=$2; shift 2 ;;
+        --driver) driver=$2; shift 2 ;;
+        --scenario) scenario=$2; shift 2 ;;
+        --expect-exit) expect_exit=$2; shift 2 ;;
+        --expect-output) expect_output+=("$2"); shift 2 ;;
+        --shots) shots=$2; shift 2 ;;
+        --exit-timeout) exit_timeout=$2; shift 2 ;;
+        --) shift; break ;;
+        *) usage ;;
+    esac
+done
+[ -n "$root" ] && [ -n "$driver" ] && [ -n "$scenario" ] && [ $# -ge 1 ] || usage
+[ -r "$scenario" ] || { echo "run-scenario: cannot read the scenario $scenario" >&2; exit 2; }
+[ -n "$shots" ] && mkdir -p "$shots"
+
+work=$(mktemp -d)
+xvfb_pid='' prefix='' program_pid='' failed=0
+
+cleanup() {
+    [ -n "$prefix" ] && vnis_remove_wine_prefix "$prefix"
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null
+        wait "$xvfb_pid" 2>/dev/null
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    failed=1
+}
+
+show_file() {
+    [ -s "$2" ] && { echo "--- $1"; cat "$2"; }
+}
+
+# -displayfd picks a free display and tells its number once it is ready.
+screen=1024x768
+Xvfb -displayfd 3 -screen 0 ${screen}x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+if ! [ -s "$work/display" ]; then
+    show_file "Xvfb" "$work/xvfb.log"
+    echo "FAIL: Xvfb did not start"
+    exit 1
+fi
+export DISPLAY=:$(head -1 "$work/display")
+
+prefix=$(vnis_new_wine_prefix "$root") || exit 1
+export WINEPREFIX=$prefix
+# A Wine desktop as large as the screen draws the window frames and
+# captions that a window manager would, so screenshots show them.
+printf '\n[Software\\\\Wine\\\\Explorer] 0\n"Desktop"="Default"\n\n[Software\\\\Wine\\\\Explorer\\\\Desktops] 0\n"Default"="%s"\n' \
+    "$screen" >>"$prefix/user.reg"
+
+"$VNIS_WINE" "$@" >"$work/program.out" 2>"$work/program.err" &
+program_pid=$!
+
+coproc DRIVER { exec "$VNIS_WINE" "$driver" - 2>"$work/driver.err"; }
+
+# Sends one command; prints the driver's records; fails on its error.
+converse() {
+    local line reply
+    printf '%s\n' "$1" >&"${DRIVER[1]}" || { fail "the driver is gone"; return 1; }
+    while true; do
+        if ! IFS= read -r -t 120 -u "${DRIVER[0]}" reply; then
+            fail "no answer from the driver to: $1"
+            return 1
+        fi
+        case $reply in
+            ok) return 0 ;;
+            error*) fail "${reply#error?} (scenario line: $1)"; return 1 ;;
+            *) echo "  $reply" ;;
+        esac
+    done
+}
+
+number=0
+while IFS= read -r line <&4 || [ -n "$line" ]; do
+    number=$((number + 1))
+    trimmed=${line#"${line%%[![:space:]]*}"}
+    case $trimmed in
+        ''|'#'*) continue ;;
+        screenshot\ *)
+            name=${trimmed#screenshot }
+            if [ -n "$shots" ]; then
+                import -display "$DISPLAY" -window root "$shots/$name.png" || fail "screenshot $name"
+            fi
+            ;;
+        *)
+            echo "> $trimmed"
+            converse "$trimmed" || { echo "  at $scenario:$number"; break; }
+            ;;
+    esac
+done 4<"$scenario"
+
+if [ "$failed" = 1 ] && [ -n "$shots" ]; then
+    import -display "$DISPLAY" -window root "$shots/failure.png" 2>/dev/null
+fi
+
+# The program's own end: its exit code passes through wine64. After a
+# failure it is likely still waiting for input, so it is not waited for long.
+[ "$failed" = 1 ] && exit_timeout=2
+code=''
+for _ in $(seq $((exit_timeout * 10))); do
+    kill -0 "$program_pid" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "$program_pid" 2>/dev/null; then
+    fail "the program did not exit within $exit_timeout s"
+else
+    wait "$program_pid"
+    code=$?
+    echo "program exit code: $code"
+    if [ -n "$expect_exit" ] && [ "$code" != "$expect_exit" ]; then
+        fail "exit code $code, expected $expect_exit"
+    fi
+fi
+for pattern in "${expect_output[@]}"; do
+    grep -Eq -- "$pattern" "$work/program.out" || fail "no output line matches: $pattern"
+done
+
+if [ "$failed" = 1 ]; then
+    show_file "program stdout" "$work/program.out"
+    show_file "program stderr" "$work/program.err"
+    show_file "driver stderr" "$work/driver.err"
+    exit 1
+fi
+echo "PASS: $(basename "$scenario")"

@@ -1,0 +1,54 @@
+// window_module.cpp -- the module that dialogs and icons are loaded from, and each thread's message loop
+#include "ui/window/window_module.h"
+
+HINSTANCE CWindowModule::Instance() const {
+    return instance_ ? instance_ : GetModuleHandleW(nullptr);
+}
+
+void CWindowModule::AddMessageLoop(CMessageLoop* loop) {
+    DWORD thread = GetCurrentThreadId();
+    AcquireSRWLockExclusive(&lock_);
+    bool replaced = false;
+    for (ThreadLoop& entry : loops_) {
+        if (entry.threadId == thread) {
+            entry.loop = loop;
+            replaced = true;
+        }
+    }
+    if (!replaced) loops_.push_back({thread, loop});
+    ReleaseSRWLockExclusive(&lock_);
+}
+
+void CWindowModule::RemoveMessageLoop() {
+    DWORD thread = GetCurrentThreadId();
+    AcquireSRWLockExclusive(&lock_);
+    for (size_t i = 0; i < loops_.size(); ++i) {
+        if (loops_[i].threadId == thread) {
+            loops_.erase(loops_.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+    }
+    ReleaseSRWLockExclusive(&lock_);
+}
+
+CMessageLoop* CWindowModule::GetMessageLoop() const {
+    return GetMessageLoop(GetCurrentThreadId());
+}
+
+CMessageLoop* CWindowModule::GetMessageLoop(DWORD threadId) const {
+    CMessageLoop* found = nullptr;
+    AcquireSRWLockShared(&lock_);
+    for (const ThreadLoop& entry : loops_) {
+        if (entry.threadId == threadId) found = entry.loop;
+    }
+    ReleaseSRWLockShared(&lock_);
+    return found;
+}
+
+namespace {
+CWindowModule theModule;
+}
+
+CWindowModule& WindowModule() {
+    return theModule;
+}
