@@ -36,6 +36,7 @@ target_include_directories(vnsetup PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DI
 target_link_options(vnsetup PRIVATE -municode -s -Wl,--no-insert-timestamp)
 target_link_libraries(vnsetup PRIVATE vn_app_core vn_engine_setup vn_ui vn_texts
   comctl32 shlwapi shell32 ole32 uuid)
-vnis_check_imports(vnsetup)
+add_test(NAME imports.vnsetup
+         COMMAND ${CMAKE_SOURCE_DIR}/cmake/check-imports.sh ${VNIS_OBJDUMP} $<TARGET_FILE:vnsetup> known)
 add_test(NAME image.vnsetup
          COMMAND ${CMAKE_SOURCE_DIR}/cmake/check-pe.sh ${VNIS_OBJDUMP} $<TARGET_FILE:vnsetup> ${CMAKE_SYSTEM_PROCESSOR})
