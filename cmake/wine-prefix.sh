@@ -1,4 +1,5 @@
 # wine-prefix.sh -- fresh Wine prefixes copied from a shared template (sourced by the Wine runners)
+# shellcheck shell=bash
 #
 #   prefix=$(vnis_new_wine_prefix ROOT)   a new prefix under ROOT, or exit 125
 #   vnis_remove_wine_prefix PREFIX        ends its wineserver and removes it

@@ -89,11 +89,18 @@ WindowInfo Describe(HWND window) {
     info.hwnd = window;
     GetWindowThreadProcessId(window, &info.pid);
     info.className = ClassOf(window);
-    info.text = ReadText(window);
+    // An icon or picture static holds a resource id, not text.
+    LONG_PTR kind = GetWindowLongPtrW(window, GWL_STYLE) & SS_TYPEMASK;
+    bool picture = _wcsicmp(info.className.c_str(), L"Static") == 0 && (kind == SS_ICON || kind == SS_BITMAP);
+    if (!picture) info.text = ReadText(window);
     info.id = (GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) ? GetDlgCtrlID(window) : 0;
     info.enabled = IsWindowEnabled(window) != FALSE;
     info.visible = IsWindowVisible(window) != FALSE;
     info.checked = CheckState(window, info.className);
+    info.style = GetWindowLongPtrW(window, GWL_STYLE);
+    info.exStyle = GetWindowLongPtrW(window, GWL_EXSTYLE);
+    GetWindowRect(window, &info.rect);
+    MapWindowPoints(nullptr, GetAncestor(window, GA_ROOT), reinterpret_cast<POINT*>(&info.rect), 2);
     return info;
 }
 

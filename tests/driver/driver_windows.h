@@ -24,6 +24,9 @@ struct WindowInfo {
     bool enabled = false;
     bool visible = false;
     int checked = -1;  // -1: not a check box or radio button
+    LONG_PTR style = 0;
+    LONG_PTR exStyle = 0;
+    RECT rect = {};  // in pixels of the top-level window's client area
 };
 
 // The text through WM_GETTEXT, which reaches controls that keep their own

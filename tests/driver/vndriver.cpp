@@ -14,17 +14,19 @@
 //   wait-window [--class C] [--title T] [--title-regex R] [--pid N]
 //               [--timeout S] [--as NAME]      -> window  HWND PID CLASS TITLE
 //   list-windows [--pid N]                     -> window  HWND PID CLASS TITLE VISIBLE
-//   list-controls [--window W]                 -> control HWND PARENT ID CLASS ENABLED VISIBLE CHECKED TEXT
+//   list-controls [--window W]                 -> control HWND PARENT ID CLASS ENABLED VISIBLE CHECKED
+//                                                         STYLE EXSTYLE X Y WIDTH HEIGHT TEXT
 //   get-text [--window W] [--id N]             -> text    TEXT
 //   message-text [--window W]                  -> text    TEXT   (message box)
 //   items [--window W] --id N                  -> item    INDEX SELECTED TEXT (combo or list box)
 //   expect-text [--window W] [--id N] [--timeout S] TEXT
 //   expect-match [--window W] [--id N] [--timeout S] REGEX
+//   expect-message [--window W] [--timeout S] TEXT    (the text of a message box)
 //   expect-state [--window W] --id N [--timeout S] STATE...
 //                STATE: enabled disabled visible hidden checked unchecked
 //   expect-selected [--window W] --id N [--timeout S] INDEX
 //   click [--window W] --id N                  (posted BM_CLICK; fails on a disabled or hidden button)
-//   select [--window W] --id N INDEX           (CB_SETCURSEL, then CBN_SELCHANGE to the parent)
+//   select-combo [--window W] --id N INDEX     (CB_SETCURSEL, then CBN_SELCHANGE to the parent)
 //   key [--window W] VK                        (to the focused control: ESCAPE RETURN TAB SPACE
 //                                               UP DOWN LEFT RIGHT, or a number)
 //   close [--window W]                         (the close button: SC_CLOSE)
@@ -188,11 +190,11 @@ private:
     bool GetText(const Arguments& args, std::string& error);
     bool MessageText(const Arguments& args, std::string& error);
     bool Items(const Arguments& args, std::string& error);
-    bool ExpectText(const Arguments& args, bool regex, std::string& error);
+    bool ExpectText(const Arguments& args, bool regex, bool messageBox, std::string& error);
     bool ExpectState(const Arguments& args, std::string& error);
     bool ExpectSelected(const Arguments& args, std::string& error);
     bool Click(const Arguments& args, std::string& error);
-    bool Select(const Arguments& args, std::string& error);
+    bool SelectCombo(const Arguments& args, std::string& error);
     bool Key(const Arguments& args, std::string& error);
     bool Close(const Arguments& args, std::string& error);
     bool WaitClosed(const Arguments& args, std::string& error);
@@ -337,9 +339,16 @@ bool Session::ListControls(const Arguments& args, std::string& error) {
     for (HWND child : Driver::Descendants(window)) {
         WindowInfo info = Driver::Describe(child);
         std::string checked = info.checked < 0 ? "-" : std::to_string(info.checked);
+        char styles[64];
+        std::snprintf(styles, sizeof(styles), "0x%08lx\t0x%08lx", static_cast<unsigned long>(info.style),
+                      static_cast<unsigned long>(info.exStyle));
+        const RECT& r = info.rect;
+        std::string place = std::to_string(r.left) + "\t" + std::to_string(r.top) + "\t" +
+                            std::to_string(r.right - r.left) + "\t" + std::to_string(r.bottom - r.top);
         Emit("control\t" + HandleText(child) + "\t" + HandleText(GetParent(child)) + "\t" +
              std::to_string(info.id) + "\t" + Escape(info.className) + "\t" + (info.enabled ? "1" : "0") +
-             "\t" + (info.visible ? "1" : "0") + "\t" + checked + "\t" + Escape(info.text));
+             "\t" + (info.visible ? "1" : "0") + "\t" + checked + "\t" + styles + "\t" + place + "\t" +
+             Escape(info.text));
     }
     return true;
 }
@@ -358,20 +367,28 @@ bool Session::MessageText(const Arguments& args, std::string& error) {
     return true;
 }
 
+// The items of a combo box or list box. List views and tree views keep
+// their items in the other process's memory: reading them needs
+// VirtualAllocEx and ReadProcessMemory, and joins here when a page uses one.
+bool ReadItems(HWND control, std::vector<std::wstring>& items, int& selected, std::string& error) {
+    std::wstring className = Driver::Describe(control).className;
+    if (_wcsicmp(className.c_str(), L"ComboBox") == 0) {
+        items = Driver::ComboItems(control, selected);
+    } else if (_wcsicmp(className.c_str(), L"ListBox") == 0) {
+        items = Driver::ListBoxItems(control, selected);
+    } else {
+        error = "items of a " + ToUtf8(className) + " cannot be read yet";
+        return false;
+    }
+    return true;
+}
+
 bool Session::Items(const Arguments& args, std::string& error) {
     HWND control = nullptr;
     if (!ResolveControl(args, control, error)) return false;
-    WindowInfo info = Driver::Describe(control);
     int selected = -1;
     std::vector<std::wstring> items;
-    if (_wcsicmp(info.className.c_str(), L"ComboBox") == 0) {
-        items = Driver::ComboItems(control, selected);
-    } else if (_wcsicmp(info.className.c_str(), L"ListBox") == 0) {
-        items = Driver::ListBoxItems(control, selected);
-    } else {
-        error = "items of a " + ToUtf8(info.className) + " cannot be read yet";
-        return false;
-    }
+    if (!ReadItems(control, items, selected, error)) return false;
     for (size_t i = 0; i < items.size(); ++i) {
         Emit("item\t" + std::to_string(i) + "\t" + (static_cast<int>(i) == selected ? "1" : "0") + "\t" +
              Escape(items[i]));
@@ -379,7 +396,7 @@ bool Session::Items(const Arguments& args, std::string& error) {
     return true;
 }
 
-bool Session::ExpectText(const Arguments& args, bool regex, std::string& error) {
+bool Session::ExpectText(const Arguments& args, bool regex, bool messageBox, std::string& error) {
     if (args.positional.size() != 1) {
         error = regex ? "expect-match needs one pattern" : "expect-text needs one text";
         return false;
@@ -401,7 +418,7 @@ bool Session::ExpectText(const Arguments& args, bool regex, std::string& error) 
     for (;;) {
         HWND target = nullptr;
         if (!ResolveTarget(args, target, error)) return false;
-        seen = Driver::ReadText(target);
+        seen = messageBox ? Driver::MessageText(target) : Driver::ReadText(target);
         bool ok = regex ? std::regex_search(seen, pattern) : seen == wanted;
         if (ok) return true;
         if (GetTickCount64() >= deadline) break;
@@ -460,7 +477,8 @@ bool Session::ExpectSelected(const Arguments& args, std::string& error) {
     for (;;) {
         HWND control = nullptr;
         if (!ResolveControl(args, control, error)) return false;
-        Driver::ComboItems(control, selected);
+        std::vector<std::wstring> items;
+        if (!ReadItems(control, items, selected, error)) return false;
         if (selected == wanted) return true;
         if (GetTickCount64() >= deadline) break;
         Sleep(kPollMs);
@@ -482,12 +500,12 @@ bool Session::Click(const Arguments& args, std::string& error) {
     return true;
 }
 
-bool Session::Select(const Arguments& args, std::string& error) {
+bool Session::SelectCombo(const Arguments& args, std::string& error) {
     HWND combo = nullptr;
     if (!ResolveControl(args, combo, error)) return false;
     long long index = 0;
     if (args.positional.size() != 1 || !ParseInt(args.positional[0], index)) {
-        error = "select needs one index";
+        error = "select-combo needs one index";
         return false;
     }
     int selected = -1;
@@ -602,12 +620,13 @@ bool Session::Execute(const std::vector<std::wstring>& words, std::string& error
     if (command == L"get-text") return GetText(args, error);
     if (command == L"message-text") return MessageText(args, error);
     if (command == L"items") return Items(args, error);
-    if (command == L"expect-text") return ExpectText(args, false, error);
-    if (command == L"expect-match") return ExpectText(args, true, error);
+    if (command == L"expect-text") return ExpectText(args, false, false, error);
+    if (command == L"expect-match") return ExpectText(args, true, false, error);
+    if (command == L"expect-message") return ExpectText(args, false, true, error);
     if (command == L"expect-state") return ExpectState(args, error);
     if (command == L"expect-selected") return ExpectSelected(args, error);
     if (command == L"click") return Click(args, error);
-    if (command == L"select") return Select(args, error);
+    if (command == L"select-combo") return SelectCombo(args, error);
     if (command == L"key") return Key(args, error);
     if (command == L"close") return Close(args, error);
     if (command == L"wait-closed") return WaitClosed(args, error);

@@ -1,10 +1,12 @@
 // lang_dialog_host.cpp -- shows the language dialog over a small pack so GUI tests can drive it
 //
-//   lang_dialog_host.exe [--user-language ABBR] [--pack two|none|foreign]
+//   lang_dialog_host.exe [--user-language ABBR] [--pack two|none|foreign] [--message TEXT]
 //
 // --user-language stores ABBR as the user's Windows language ("RUS" maps to
-// "ru") before the dialog opens. Prints "result=N" and "language=CODE" and
-// exits with the dialog's result.
+// "ru") before the dialog opens. --message first shows TEXT in a Yes/No
+// message box and prints "message=N" (so the driver's reading of message
+// boxes is tested too). Prints "result=N" and "language=CODE" and exits
+// with the dialog's result.
 #include <windows.h>
 
 #include <fcntl.h>
@@ -76,6 +78,7 @@ bool StoreUserLanguage(const wchar_t* abbreviation) {
 int wmain(int argc, wchar_t** argv) {
     _setmode(_fileno(stdout), _O_BINARY);  // lines end in \n alone for the harness
     const wchar_t* pack = L"two";
+    const wchar_t* message = nullptr;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (wcscmp(argv[i], L"--user-language") == 0) {
             if (!StoreUserLanguage(argv[i + 1])) {
@@ -84,7 +87,13 @@ int wmain(int argc, wchar_t** argv) {
             }
         } else if (wcscmp(argv[i], L"--pack") == 0) {
             pack = argv[i + 1];
+        } else if (wcscmp(argv[i], L"--message") == 0) {
+            message = argv[i + 1];
         }
+    }
+    if (message) {
+        int answer = MessageBoxW(nullptr, message, L"Host", MB_YESNO | MB_ICONQUESTION);
+        std::printf("message=%d\n", answer);
     }
     WindowModule().Init(GetModuleHandleW(nullptr));
     LoadLanguagePack(BuildPack(pack));

@@ -18,7 +18,7 @@
 set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=../../cmake/wine-prefix.sh
+# shellcheck source=cmake/wine-prefix.sh
 source "$here/../../cmake/wine-prefix.sh"
 
 usage() {
@@ -42,7 +42,7 @@ while [ $# -gt 0 ]; do
         *) usage ;;
     esac
 done
-[ -n "$root" ] && [ -n "$driver" ] && [ -n "$scenario" ] && [ $# -ge 1 ] || usage
+if [ -z "$root" ] || [ -z "$driver" ] || [ -z "$scenario" ] || [ $# -lt 1 ]; then usage; fi
 [ -r "$scenario" ] || { echo "run-scenario: cannot read the scenario $scenario" >&2; exit 2; }
 [ -n "$shots" ] && mkdir -p "$shots"
 
@@ -81,7 +81,8 @@ if ! [ -s "$work/display" ]; then
     echo "FAIL: Xvfb did not start"
     exit 1
 fi
-export DISPLAY=:$(head -1 "$work/display")
+DISPLAY=:$(head -1 "$work/display")
+export DISPLAY
 
 prefix=$(vnis_new_wine_prefix "$root") || exit 1
 export WINEPREFIX=$prefix
