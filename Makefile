@@ -24,9 +24,12 @@ asan: deps
 	cmake -S . -B $(BUILD)/asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DVNIS_SANITIZE=ON
 	cmake --build $(BUILD)/asan -j $(JOBS)
 
+# The Windows tests that need setups built by vnpack use the native tools of
+# the asan build (HOST_TOOLS).
+HOST_TOOLS ?= $(abspath $(BUILD)/asan/tools)
 win64: deps
 	cmake -S . -B $(BUILD)/win64 $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=MinSizeRel \
-	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DVNIS_HOST_TOOLS=$(HOST_TOOLS)
 	cmake --build $(BUILD)/win64 -j $(JOBS)
 
 win32: deps

@@ -7,6 +7,7 @@
 #include "engine/settings.h"
 #include "engine/setup_state.h"
 #include "texts/language_pack.h"
+#include "texts/skin.h"
 
 namespace {
 
@@ -31,6 +32,10 @@ void InitSetup(const SetupStartHooks& hooks) {
     SetupState& state = GetSetupState();
     PayloadTrees trees = LoadPayload(state, hooks.executablePath, hooks.looseFilePath);
     if (trees.language) LoadLanguagePack(*trees.language);
+#ifdef _WIN32
+    // The skin is made of GDI objects; native builds (tests, tools) have none.
+    LoadSkin(trees.skin.get());
+#endif
     ReadSettings(state.settings);
     PrepareLog(state);
     ChooseStartupLanguage(ReadAppRegistryValue(u"Language"));
@@ -41,6 +46,9 @@ void FinishRun() {
     SetupState& state = GetSetupState();
     state.archive.Close();
     state.executable.Close();
+#ifdef _WIN32
+    UnloadSkin();
+#endif
     UnloadLanguages();
     if (!state.uninstallMode && state.completed && state.launch && !state.installFolder.empty())
         platform::StartProgram(CombinePath(state.installFolder, state.settings.GetWStringRef("exe")));

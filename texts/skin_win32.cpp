@@ -1,0 +1,371 @@
+// skin_win32.cpp -- the skin on Win32: pictures decoded by GDI+ into DIB sections, fonts, brush, drawing
+#include <windows.h>
+#include <objbase.h>
+
+#include <cstring>
+#include <map>
+
+#include "texts/skin.h"
+#include "texts/skin_pixels.h"
+
+namespace {
+
+// The few GDI+ flat-API types and entry points the skin needs, declared here
+// because gdiplus.dll is loaded at run time (see LoadGdiplus).
+namespace gp {
+
+struct Image;  // GpImage and GpBitmap alike
+
+constexpr int kOk = 0;
+constexpr UINT kLockRead = 1;
+
+struct StartupInput {
+    UINT32 version = 1;
+    void* debugEventCallback = nullptr;
+    BOOL suppressBackgroundThread = FALSE;
+    BOOL suppressExternalCodecs = FALSE;
+};
+
+struct Rect {
+    INT x, y, width, height;
+};
+
+struct BitmapData {
+    UINT width;
+    UINT height;
+    INT stride;
+    INT pixelFormat;
+    void* scan0;
+    UINT_PTR reserved;
+};
+
+struct Palette {
+    UINT flags;
+    UINT count;
+    UINT entries[256];  // ARGB, laid out in memory as an RGBQUAD
+};
+
+struct Api {
+    int(WINAPI* Startup)(ULONG_PTR*, const StartupInput*, void*);
+    int(WINAPI* CreateBitmapFromStream)(IStream*, Image**);
+    int(WINAPI* GetImageWidth)(Image*, UINT*);
+    int(WINAPI* GetImageHeight)(Image*, UINT*);
+    int(WINAPI* GetImagePixelFormat)(Image*, INT*);
+    int(WINAPI* GetImagePaletteSize)(Image*, INT*);
+    int(WINAPI* GetImagePalette)(Image*, Palette*, INT);
+    int(WINAPI* BitmapLockBits)(Image*, const Rect*, UINT, INT, BitmapData*);
+    int(WINAPI* BitmapUnlockBits)(Image*, BitmapData*);
+    int(WINAPI* DisposeImage)(Image*);
+};
+
+}  // namespace gp
+
+template <class Fn>
+bool BindEntry(HMODULE module, const char* name, Fn& fn) {
+    FARPROC entry = GetProcAddress(module, name);
+    fn = reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(entry));
+    return entry != nullptr;
+}
+
+// A setup is often started from a downloads folder where any DLL may lie
+// beside it, so gdiplus.dll is taken from the system folder only and is
+// not a static import.
+HMODULE LoadSystemGdiplus() {
+    HMODULE module = LoadLibraryExW(L"gdiplus.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (module || GetLastError() != ERROR_INVALID_PARAMETER) return module;
+    // Windows 7 without KB2533623 lacks the search flag: name the file fully.
+    wchar_t path[MAX_PATH + 16];
+    UINT length = GetSystemDirectoryW(path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return nullptr;
+    lstrcpyW(path + length, L"\\gdiplus.dll");
+    return LoadLibraryW(path);
+}
+
+bool LoadGdiplus(gp::Api& api) {
+    HMODULE module = LoadSystemGdiplus();
+    if (!module) return false;
+    bool ok = BindEntry(module, "GdiplusStartup", api.Startup);
+    ok = BindEntry(module, "GdipCreateBitmapFromStream", api.CreateBitmapFromStream) && ok;
+    ok = BindEntry(module, "GdipGetImageWidth", api.GetImageWidth) && ok;
+    ok = BindEntry(module, "GdipGetImageHeight", api.GetImageHeight) && ok;
+    ok = BindEntry(module, "GdipGetImagePixelFormat", api.GetImagePixelFormat) && ok;
+    ok = BindEntry(module, "GdipGetImagePaletteSize", api.GetImagePaletteSize) && ok;
+    ok = BindEntry(module, "GdipGetImagePalette", api.GetImagePalette) && ok;
+    ok = BindEntry(module, "GdipBitmapLockBits", api.BitmapLockBits) && ok;
+    ok = BindEntry(module, "GdipBitmapUnlockBits", api.BitmapUnlockBits) && ok;
+    ok = BindEntry(module, "GdipDisposeImage", api.DisposeImage) && ok;
+    if (!ok) return false;
+    ULONG_PTR token = 0;
+    gp::StartupInput input;
+    return api.Startup(&token, &input, nullptr) == gp::kOk;
+}
+
+// Started once per process on first use; its shutdown belongs to process
+// tear-down. Null when GDI+ cannot be had: no picture then decodes.
+const gp::Api* Gdiplus() {
+    static gp::Api api;
+    static const bool started = LoadGdiplus(api);
+    return started ? &api : nullptr;
+}
+
+struct SkinState {
+    std::map<std::string, SkinImage> images;
+    std::map<std::string, HFONT> fonts;
+    std::map<std::string, uint32_t> colors;
+    HBRUSH brush = nullptr;
+    bool loaded = false;
+
+    void ReleaseImagesAndFonts() {
+        for (auto& entry : images) DeleteObject(entry.second.bitmap);
+        images.clear();
+        for (auto& entry : fonts) DeleteObject(entry.second);
+        fonts.clear();
+    }
+    ~SkinState() {
+        ReleaseImagesAndFonts();
+        if (brush) DeleteObject(brush);
+    }
+};
+
+SkinState& Skin() {
+    static SkinState state;
+    return state;
+}
+
+// The blob's bytes in a stream GDI+ can read; its own position is left alone.
+IStream* CopyToMemoryStream(const VN::MemoryStream& blob) {
+    IStream* stream = nullptr;
+    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream)) || !stream) return nullptr;
+    ULARGE_INTEGER size;
+    size.QuadPart = blob.Size();
+    ULONG written = 0;
+    LARGE_INTEGER start{};
+    if (blob.Size() == 0 || FAILED(stream->SetSize(size)) ||
+        FAILED(stream->Write(blob.GetBuffer(), blob.Size(), &written)) || written != blob.Size() ||
+        FAILED(stream->Seek(start, STREAM_SEEK_SET, nullptr))) {
+        stream->Release();
+        return nullptr;
+    }
+    return stream;
+}
+
+struct SectionInfo {
+    BITMAPINFOHEADER header;
+    RGBQUAD colors[256];  // the palette, or the three channel masks of 5-6-5
+};
+
+bool CopyPalette(const gp::Api& api, gp::Image* source, SectionInfo& info) {
+    INT size = 0;
+    gp::Palette palette;
+    if (api.GetImagePaletteSize(source, &size) != gp::kOk || size < INT(2 * sizeof(UINT)) ||
+        size > INT(sizeof palette) || api.GetImagePalette(source, &palette, size) != gp::kOk)
+        return false;
+    UINT count = palette.count < 256 ? palette.count : 256;
+    for (UINT i = 0; i < count; ++i) {
+        std::memcpy(&info.colors[i], &palette.entries[i], sizeof(RGBQUAD));
+        info.colors[i].rgbReserved = 0;
+    }
+    return true;
+}
+
+// GDI+ hands out the rows in the section's format, converting when the
+// source's differs. Converting this way rather than by drawing keeps a
+// picture's stored DPI from scaling it, and Wine's drawing does not take
+// premultiplied sources apart again while its conversion does.
+bool CopyRows(const gp::Api& api, gp::Image* source, const SkinPixelFormat& format, SkinImage& image) {
+    gp::Rect rect{0, 0, image.width, image.height};
+    gp::BitmapData data{};
+    if (api.BitmapLockBits(source, &rect, gp::kLockRead, INT(format.format), &data) != gp::kOk)
+        return false;
+    uint32_t rowBytes = PixelRowBytes(uint32_t(image.width), format.bitsPerPixel);
+    auto* target = static_cast<uint8_t*>(image.bits);
+    auto* from = static_cast<const uint8_t*>(data.scan0);
+    for (int y = 0; y < image.height; ++y) {
+        std::memcpy(target + size_t(image.height - 1 - y) * size_t(image.pitch),
+                    from + intptr_t(y) * data.stride, rowBytes);
+    }
+    api.BitmapUnlockBits(source, &data);
+    return true;
+}
+
+// Larger pictures than this are no wizard artwork; the limit also keeps the
+// section's size far from overflowing.
+constexpr UINT kMaxSide = 16384;
+
+bool MakeSection(const gp::Api& api, gp::Image* source, SkinImage& image) {
+    UINT width = 0, height = 0;
+    INT sourceFormat = 0;
+    if (api.GetImageWidth(source, &width) != gp::kOk || api.GetImageHeight(source, &height) != gp::kOk ||
+        api.GetImagePixelFormat(source, &sourceFormat) != gp::kOk)
+        return false;
+    if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) return false;
+
+    SkinPixelFormat format = ChooseSkinPixelFormat(uint32_t(sourceFormat));
+    SectionInfo info{};
+    info.header.biSize = sizeof(BITMAPINFOHEADER);
+    info.header.biWidth = LONG(width);
+    info.header.biHeight = LONG(height);  // positive: rows bottom-up
+    info.header.biPlanes = 1;
+    info.header.biBitCount = WORD(format.bitsPerPixel);
+    info.header.biCompression = BI_RGB;
+    if (format.indexed && !CopyPalette(api, source, info)) return false;
+    if (format.rgb565) {
+        const DWORD masks[3] = {0xF800, 0x07E0, 0x001F};
+        info.header.biCompression = BI_BITFIELDS;
+        std::memcpy(info.colors, masks, sizeof masks);
+    }
+
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits,
+                                      nullptr, 0);
+    if (!bitmap || !bits) {
+        if (bitmap) DeleteObject(bitmap);
+        return false;
+    }
+    image.bitmap = bitmap;
+    image.width = int(width);
+    image.height = int(height);
+    image.bitsPerPixel = int(format.bitsPerPixel);
+    image.pitch = int(DibRowPitch(width, format.bitsPerPixel));
+    image.bits = bits;
+    image.hasAlpha = format.hasAlpha;
+
+    if (!CopyRows(api, source, format, image)) {
+        DeleteObject(bitmap);
+        return false;
+    }
+    if (image.bitsPerPixel == 32) {
+        auto* rows = static_cast<uint8_t*>(bits);
+        if (!image.hasAlpha) MakeBgraRowsOpaque(rows, uint32_t(image.pitch), width, image.height);
+        PremultiplyBgraRows(rows, uint32_t(image.pitch), width, image.height);
+    }
+    return true;
+}
+
+bool DecodeSkinImage(const VN::MemoryStream& blob, SkinImage& image) {
+    const gp::Api* api = Gdiplus();
+    if (!api) return false;
+    IStream* stream = CopyToMemoryStream(blob);
+    if (!stream) return false;
+    gp::Image* source = nullptr;
+    bool ok = api->CreateBitmapFromStream(stream, &source) == gp::kOk && source;
+    if (ok) {
+        ok = MakeSection(*api, source, image);
+        api->DisposeImage(source);
+    }
+    stream->Release();
+    return ok;
+}
+
+HFONT CreateSkinFont(const SkinFontDescription& font) {
+    return CreateFontW(font.height, 0, 0, 0, font.bold ? FW_BOLD : FW_DONTCARE, font.italic, font.underline,
+                       FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       DEFAULT_PITCH | FF_SWISS, VN::WidePtr(font.face));
+}
+
+// A second load replaces entries of the same name; the replaced objects are
+// deleted rather than leaked.
+void LoadImages(const DataNode& node, SkinState& skin) {
+    for (const auto& value : node.Values()) {
+        const VN::MemoryStream* blob = value->Is(DataType::Blob) ? value->Blob() : nullptr;
+        SkinImage image;
+        if (!blob || !DecodeSkinImage(*blob, image)) continue;
+        auto found = skin.images.find(value->Key());
+        if (found != skin.images.end()) {
+            DeleteObject(found->second.bitmap);
+            found->second = image;
+        } else {
+            skin.images.emplace(value->Key(), image);
+        }
+    }
+}
+
+void LoadFonts(const DataNode& node, SkinState& skin) {
+    for (const auto& child : node.Children()) {
+        HFONT font = CreateSkinFont(ReadSkinFontDescription(*child));
+        if (!font) continue;
+        HFONT& slot = skin.fonts[child->Name()];
+        if (slot) DeleteObject(slot);
+        slot = font;
+    }
+}
+
+void LoadColors(const DataNode& node, SkinState& skin) {
+    for (const auto& value : node.Values()) {
+        if (value->Is(DataType::Color)) skin.colors[value->Key()] = value->Word();
+    }
+}
+
+}  // namespace
+
+void LoadSkin(const DataNode* tree) {
+    SkinState& skin = Skin();
+    skin.loaded = true;
+    if (!skin.brush) skin.brush = CreateSolidBrush(RGB(255, 255, 255));
+    if (!tree) return;
+    // Each node is read only when the one before it exists: a skin without
+    // pictures has no fonts or colours either.
+    const DataNode* images = tree->FindChild("images");
+    if (!images) return;
+    LoadImages(*images, skin);
+    const DataNode* fonts = tree->FindChild("fonts");
+    if (!fonts) return;
+    LoadFonts(*fonts, skin);
+    const DataNode* colors = tree->FindChild("colors");
+    if (!colors) return;
+    LoadColors(*colors, skin);
+}
+
+void UnloadSkin() {
+    SkinState& skin = Skin();
+    if (!skin.loaded) return;
+    skin.loaded = false;
+    skin.ReleaseImagesAndFonts();
+}
+
+const SkinImage* FindSkinImage(const std::string& name) {
+    const auto& images = Skin().images;
+    auto found = images.find(name);
+    return found != images.end() ? &found->second : nullptr;
+}
+
+HFONT FindSkinFont(const std::string& name) {
+    const auto& fonts = Skin().fonts;
+    auto found = fonts.find(name);
+    return found != fonts.end() ? found->second : nullptr;
+}
+
+bool FindSkinColor(const std::string& name, uint32_t& color) {
+    const auto& colors = Skin().colors;
+    auto found = colors.find(name);
+    if (found == colors.end()) return false;
+    color = found->second;
+    return true;
+}
+
+HBRUSH GetSkinBrush() { return Skin().brush; }
+
+void DrawSkinImage(const SkinImage* image, HDC dc, int x, int y) {
+    if (!image || !image->bitmap || !dc) return;
+    HDC memory = CreateCompatibleDC(dc);
+    if (!memory) return;
+    HGDIOBJ previous = SelectObject(memory, image->bitmap);
+    int w = image->width, h = image->height;
+    if (image->hasAlpha) {
+        BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        GdiAlphaBlend(dc, x, y, w, h, memory, 0, 0, w, h, blend);
+    } else {
+        StretchBlt(dc, x, y, w, h, memory, 0, 0, w, h, SRCCOPY);
+    }
+    SelectObject(memory, previous);
+    DeleteDC(memory);
+}
+
+void ResetSkin() {
+    SkinState& skin = Skin();
+    skin.ReleaseImagesAndFonts();
+    skin.colors.clear();
+    if (skin.brush) DeleteObject(skin.brush);
+    skin.brush = nullptr;
+    skin.loaded = false;
+}
