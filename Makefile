@@ -56,6 +56,11 @@ test: asan win64 win32
 	ctest --test-dir $(BUILD)/win64 --output-on-failure -j $(JOBS)
 	ctest --test-dir $(BUILD)/win32 --output-on-failure -j $(JOBS)
 
+# Benchmarks, on the release build; each prints its table and fails when a
+# target is missed.
+bench: native
+	$(BUILD)/native/bench/archive_bench
+
 # libFuzzer targets, each run for a bounded time (FUZZ_SECONDS per target).
 FUZZ_SECONDS ?= 60
 fuzz: deps
