@@ -7,7 +7,7 @@ OUT ?= out
 JOBS ?= $(shell nproc)
 CMAKE_GEN := -G Ninja
 
-.PHONY: all demo test deps native asan win64 win32 bench fuzz clean
+.PHONY: all demo test deps native asan win64 win32 bench fuzz screenshots clean
 
 all: demo
 
@@ -55,6 +55,10 @@ test: asan win64 win32
 	ctest --test-dir $(BUILD)/asan --output-on-failure -j $(JOBS)
 	ctest --test-dir $(BUILD)/win64 --output-on-failure -j $(JOBS)
 	ctest --test-dir $(BUILD)/win32 --output-on-failure -j $(JOBS)
+
+# Renders each page of the example setup under Xvfb into docs/screenshots/.
+screenshots: asan win64
+	tests/gui/screenshots.sh $(BUILD)/asan/tools/vnpack/vnpack $(BUILD)/win64 docs/screenshots
 
 # Benchmarks, on the release build; each prints its table and fails when a
 # target is missed.

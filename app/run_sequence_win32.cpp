@@ -9,15 +9,16 @@
 #include "texts/macros.h"
 #include "texts/text_lookup.h"
 #include "ui/lang_dialog.h"
+#include "ui/main_dialog.h"
 #include "ui/window/message_loop.h"
 #include "ui/window/window_module.h"
 
 namespace {
 
-// The wizard frame comes with the wizard's pages. Until it exists a run ends
-// where the frame would be created, as a run whose frame cannot be created
-// does: no window, result 0.
-HWND CreateWizardFrame() { return nullptr; }
+// Modeless and without owner. The frame joins the thread's message loop as
+// a filter itself, for the dialog keys. In update mode it ends within its
+// own creation, which then reports no window.
+HWND CreateWizardFrame(CMainDlg& frame) { return frame.Create(nullptr); }
 
 void ShowDamagedSetupMessage() { MessageBoxW(nullptr, L"Error launching installer", L"VNIS", MB_OK); }
 
@@ -57,7 +58,8 @@ int RunWithLoop(CMessageLoop& loop, int showCommand) {
         return kRunEnded;
     }
 
-    HWND frame = CreateWizardFrame();
+    CMainDlg frameDialog;
+    HWND frame = CreateWizardFrame(frameDialog);
     if (!frame) {
         FinishRun();
         return kRunEnded;

@@ -23,8 +23,10 @@ add_custom_command(
   COMMAND Python3::Interpreter ${resources}/make-icon.py ${VNIS_ICON_FILE}
   DEPENDS ${resources}/make-icon.py
   COMMENT "Drawing the setup icon")
+# windres reports no included files to the build: name them, so that an
+# edited dialog template rebuilds the setup program.
 set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/setup.rc PROPERTIES
-  OBJECT_DEPENDS "${VNIS_ICON_FILE};${VNIS_MANIFEST_FILE}")
+  OBJECT_DEPENDS "${VNIS_ICON_FILE};${VNIS_MANIFEST_FILE};${CMAKE_SOURCE_DIR}/ui/resources/dialogs.rc;${CMAKE_SOURCE_DIR}/ui/resources/resource_ids.h")
 
 add_executable(vnsetup WIN32
   main_win32.cpp

@@ -45,6 +45,7 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM list) {
 
 bool Matches(HWND window, const WindowQuery& query, const std::wregex* titlePattern) {
     if (!IsWindowVisible(window)) return false;
+    if (query.owner && GetWindow(window, GW_OWNER) != query.owner) return false;
     if (query.pid) {
         DWORD pid = 0;
         GetWindowThreadProcessId(window, &pid);
@@ -138,6 +139,18 @@ HWND FindControl(HWND window, int id) {
     HWND hidden = nullptr;
     for (HWND child : Descendants(window)) {
         if (GetDlgCtrlID(child) != id) continue;
+        if (IsWindowVisible(child)) return child;
+        if (!hidden) hidden = child;
+    }
+    return hidden;
+}
+
+HWND FindChildWithControl(HWND window, const std::wstring& className, int id) {
+    HWND hidden = nullptr;
+    for (HWND child : Descendants(window)) {
+        if (!className.empty() && ClassOf(child) != className) continue;
+        HWND control = GetDlgItem(child, id);
+        if (!control || GetParent(control) != child) continue;
         if (IsWindowVisible(child)) return child;
         if (!hidden) hidden = child;
     }

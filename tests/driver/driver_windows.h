@@ -13,6 +13,7 @@ struct WindowQuery {
     std::wstring title;       // exact; empty: any
     std::wstring titleRegex;  // ECMAScript, searched in the title; empty: any
     DWORD pid = 0;            // 0: any
+    HWND owner = nullptr;     // null: any
 };
 
 struct WindowInfo {
@@ -43,6 +44,11 @@ std::vector<HWND> Descendants(HWND window);
 // The visible descendant with this id, else a hidden one, else null: pages
 // that share a template share ids, and the one shown is the one meant.
 HWND FindControl(HWND window, int id);
+
+// A descendant of `window` of the class (empty: any) that has a direct
+// child with this id: the visible one, else a hidden one, else null. Finds
+// a page of a wizard by a control only that page has.
+HWND FindChildWithControl(HWND window, const std::wstring& className, int id);
 
 // The text of a message box: its first static that is not an icon.
 std::wstring MessageText(HWND box);

@@ -12,7 +12,13 @@
 //
 // Commands:
 //   wait-window [--class C] [--title T] [--title-regex R] [--pid N]
-//               [--timeout S] [--as NAME]      -> window  HWND PID CLASS TITLE
+//               [--owner W] [--timeout S] [--as NAME]
+//                                              -> window  HWND PID CLASS TITLE
+//   wait-child [--window W] [--class C] --with-id N [--timeout S] [--as NAME]
+//                                              -> window  HWND PID CLASS TITLE
+//                (a visible descendant that has a control N: a wizard page)
+//   find-child [--window W] [--class C] --with-id N [--as NAME]
+//                (the same at once, a hidden one when none is visible)
 //   list-windows [--pid N]                     -> window  HWND PID CLASS TITLE VISIBLE
 //   list-controls [--window W]                 -> control HWND PARENT ID CLASS ENABLED VISIBLE CHECKED
 //                                                         STYLE EXSTYLE X Y WIDTH HEIGHT TEXT
@@ -22,10 +28,17 @@
 //   expect-text [--window W] [--id N] [--timeout S] TEXT
 //   expect-match [--window W] [--id N] [--timeout S] REGEX
 //   expect-message [--window W] [--timeout S] TEXT    (the text of a message box)
-//   expect-state [--window W] --id N [--timeout S] STATE...
+//   expect-state [--window W] [--id N] [--timeout S] STATE...
 //                STATE: enabled disabled visible hidden checked unchecked
+//   expect-focus [--window W] --id N [--timeout S]
+//   expect-ink [--window W] [--id N] --y Y (some|none) [--timeout S]
+//                (whether row Y of the client area shows more than its background)
+//   expect-pixel [--window W] [--id N] --x X --y Y [not] RRGGBB [--timeout S]
+//                (the screen's pixel at X, Y of the client area)
 //   expect-selected [--window W] --id N [--timeout S] INDEX
 //   click [--window W] --id N                  (posted BM_CLICK; fails on a disabled or hidden button)
+//   command [--window W] --id N                (posted WM_COMMAND with id N, as a page or a
+//                                               worker sends it; whatever the button's state)
 //   select-combo [--window W] --id N INDEX     (CB_SETCURSEL, then CBN_SELCHANGE to the parent)
 //   key [--window W] VK                        (to the focused control: ESCAPE RETURN TAB SPACE
 //                                               UP DOWN LEFT RIGHT, or a number)
@@ -36,6 +49,8 @@
 //   sleep MS
 //   echo TEXT                                  -> echo    TEXT
 #include <windows.h>
+
+#include <richedit.h>
 
 #include <fcntl.h>
 #include <io.h>
@@ -178,6 +193,60 @@ bool ParseSeconds(const std::wstring& text, double& seconds) {
     return end && *end == L'\0' && seconds >= 0;
 }
 
+// A remote copy of `size` bytes in another process, freed with the object.
+class RemoteBuffer {
+public:
+    RemoteBuffer(HANDLE process, size_t size)
+        : process_(process), data_(VirtualAllocEx(process, nullptr, size, MEM_COMMIT, PAGE_READWRITE)) {}
+    ~RemoteBuffer() {
+        if (data_) VirtualFreeEx(process_, data_, 0, MEM_RELEASE);
+    }
+    RemoteBuffer(const RemoteBuffer&) = delete;
+    RemoteBuffer& operator=(const RemoteBuffer&) = delete;
+    void* Data() const { return data_; }
+
+private:
+    HANDLE process_;
+    void* data_;
+};
+
+// An ANSI rich edit control answers WM_GETTEXT in its code page, which
+// loses what the page cannot hold (Cyrillic under 1252); EM_GETTEXTEX in
+// UTF-16 does not, but its arguments must live in the control's process.
+bool ReadRichText(HWND control, std::wstring& text) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(control, &pid);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    if (!process) return false;
+    const size_t chars = 1 << 16;
+    bool ok = false;
+    {
+        RemoteBuffer request(process, sizeof(GETTEXTEX));
+        RemoteBuffer buffer(process, chars * sizeof(wchar_t));
+        GETTEXTEX get = {};
+        get.cb = static_cast<DWORD>(chars * sizeof(wchar_t));
+        get.flags = GT_USECRLF;
+        get.codepage = 1200;
+        DWORD_PTR copied = 0;
+        std::wstring local(chars, L'\0');
+        ok = request.Data() && buffer.Data() &&
+             WriteProcessMemory(process, request.Data(), &get, sizeof(get), nullptr) &&
+             SendMessageTimeoutW(control, EM_GETTEXTEX, reinterpret_cast<WPARAM>(request.Data()),
+                                 reinterpret_cast<LPARAM>(buffer.Data()), SMTO_ABORTIFHUNG, 3000, &copied) &&
+             copied < chars &&
+             ReadProcessMemory(process, buffer.Data(), local.data(), copied * sizeof(wchar_t), nullptr);
+        if (ok) text.assign(local.data(), copied);
+    }
+    CloseHandle(process);
+    return ok;
+}
+
+std::wstring ReadControlText(HWND control) {
+    std::wstring text;
+    if (Driver::Describe(control).className.rfind(L"RichEdit", 0) == 0 && ReadRichText(control, text)) return text;
+    return Driver::ReadText(control);
+}
+
 class Session {
 public:
     // False and a message in `error` when the command failed.
@@ -185,6 +254,11 @@ public:
 
 private:
     bool WaitWindow(const Arguments& args, std::string& error);
+    bool FindChild(const Arguments& args, bool wait, std::string& error);
+    bool ExpectFocus(const Arguments& args, std::string& error);
+    bool ExpectInk(const Arguments& args, std::string& error);
+    bool ExpectPixel(const Arguments& args, std::string& error);
+    bool Command(const Arguments& args, std::string& error);
     bool ListWindows(const Arguments& args, std::string& error);
     bool ListControls(const Arguments& args, std::string& error);
     bool GetText(const Arguments& args, std::string& error);
@@ -277,6 +351,11 @@ bool Session::WaitWindow(const Arguments& args, std::string& error) {
     query.className = args.Get(L"--class");
     query.title = args.Get(L"--title");
     query.titleRegex = args.Get(L"--title-regex");
+    if (args.Has(L"--owner")) {
+        Arguments ownerArgs;
+        ownerArgs.options[L"--window"] = args.Get(L"--owner");
+        if (!ResolveWindow(ownerArgs, query.owner, error)) return false;
+    }
     if (args.Has(L"--pid")) {
         long long pid = 0;
         if (!ParseInt(args.Get(L"--pid"), pid)) {
@@ -318,6 +397,138 @@ bool Session::WaitWindow(const Arguments& args, std::string& error) {
     return true;
 }
 
+bool Session::FindChild(const Arguments& args, bool wait, std::string& error) {
+    HWND window = nullptr;
+    if (!ResolveWindow(args, window, error)) return false;
+    long long id = 0;
+    if (!ParseInt(args.Get(L"--with-id"), id)) {
+        error = "--with-id needs a control id";
+        return false;
+    }
+    double seconds = 0;
+    if (!Timeout(args, kDefaultExpectSeconds, seconds, error)) return false;
+    ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
+    HWND child = nullptr;
+    for (;;) {
+        child = Driver::FindChildWithControl(window, args.Get(L"--class"), static_cast<int>(id));
+        bool found = child && (!wait || IsWindowVisible(child));
+        if (found) break;
+        if (!wait || GetTickCount64() >= deadline) {
+            error = std::string(wait ? "no visible" : "no") + " child window with a control " + std::to_string(id);
+            return false;
+        }
+        Sleep(kPollMs);
+    }
+    if (args.Has(L"--as")) names_[args.Get(L"--as")] = child;
+    WindowInfo info = Driver::Describe(child);
+    Emit("window\t" + HandleText(child) + "\t" + std::to_string(info.pid) + "\t" + Escape(info.className) +
+         "\t" + Escape(info.text));
+    return true;
+}
+
+bool Session::ExpectFocus(const Arguments& args, std::string& error) {
+    double seconds = 0;
+    if (!Timeout(args, kDefaultExpectSeconds, seconds, error)) return false;
+    ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
+    for (;;) {
+        HWND window = nullptr;
+        HWND control = nullptr;
+        if (!ResolveWindow(args, window, error) || !ResolveControl(args, control, error)) return false;
+        HWND focus = Driver::FocusOf(window);
+        if (focus == control) return true;
+        if (GetTickCount64() >= deadline) {
+            WindowInfo info = Driver::Describe(focus);
+            error = "the focus is on control " + std::to_string(info.id) + " (" + ToUtf8(info.className) + ")";
+            return false;
+        }
+        Sleep(kPollMs);
+    }
+}
+
+// Whether a row of the control's client area holds anything but its
+// background (the colour of its first pixel): a title in a large font
+// reaches rows that one line of the dialog font leaves empty. Fonts
+// themselves cannot be compared: WM_GETFONT answers 0 across processes.
+bool Session::ExpectInk(const Arguments& args, std::string& error) {
+    long long y = 0;
+    bool some = args.positional.size() == 1 && args.positional[0] == L"some";
+    bool none = args.positional.size() == 1 && args.positional[0] == L"none";
+    if (!ParseInt(args.Get(L"--y"), y) || (!some && !none)) {
+        error = "expect-ink needs --y and \"some\" or \"none\"";
+        return false;
+    }
+    double seconds = 0;
+    if (!Timeout(args, kDefaultExpectSeconds, seconds, error)) return false;
+    ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
+    for (;;) {
+        HWND target = nullptr;
+        if (!ResolveTarget(args, target, error)) return false;
+        RECT client = {};
+        GetClientRect(target, &client);
+        POINT origin = {0, static_cast<LONG>(y)};
+        ClientToScreen(target, &origin);
+        HDC screen = GetDC(nullptr);
+        COLORREF background = GetPixel(screen, origin.x, origin.y);
+        int inked = 0;
+        for (LONG x = 1; x < client.right; ++x) {
+            if (GetPixel(screen, origin.x + x, origin.y) != background) ++inked;
+        }
+        ReleaseDC(nullptr, screen);
+        if ((inked > 0) == some) return true;
+        if (GetTickCount64() >= deadline) {
+            error = "row " + std::to_string(y) + " has " + std::to_string(inked) + " pixels of ink";
+            return false;
+        }
+        Sleep(kPollMs);
+    }
+}
+
+bool Session::ExpectPixel(const Arguments& args, std::string& error) {
+    long long x = 0;
+    long long y = 0;
+    bool negate = !args.positional.empty() && args.positional[0] == L"not";
+    size_t colourAt = negate ? 1 : 0;
+    long long rgb = 0;
+    if (!ParseInt(args.Get(L"--x"), x) || !ParseInt(args.Get(L"--y"), y) ||
+        args.positional.size() != colourAt + 1 || !ParseInt(L"0x" + args.positional[colourAt], rgb)) {
+        error = "expect-pixel needs --x, --y and a colour RRGGBB (after \"not\" to exclude it)";
+        return false;
+    }
+    double seconds = 0;
+    if (!Timeout(args, kDefaultExpectSeconds, seconds, error)) return false;
+    ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
+    for (;;) {
+        HWND target = nullptr;
+        if (!ResolveTarget(args, target, error)) return false;
+        POINT at = {static_cast<LONG>(x), static_cast<LONG>(y)};
+        ClientToScreen(target, &at);
+        HDC screen = GetDC(nullptr);
+        COLORREF pixel = GetPixel(screen, at.x, at.y);
+        ReleaseDC(nullptr, screen);
+        long long seen = (GetRValue(pixel) << 16) | (GetGValue(pixel) << 8) | GetBValue(pixel);
+        if (pixel != CLR_INVALID && (seen == rgb) != negate) return true;
+        if (GetTickCount64() >= deadline) {
+            char text[64];
+            std::snprintf(text, sizeof(text), "the pixel is %06llx", seen);
+            error = text;
+            return false;
+        }
+        Sleep(kPollMs);
+    }
+}
+
+bool Session::Command(const Arguments& args, std::string& error) {
+    HWND window = nullptr;
+    if (!ResolveWindow(args, window, error)) return false;
+    long long id = 0;
+    if (!ParseInt(args.Get(L"--id"), id)) {
+        error = "--id needs a command id";
+        return false;
+    }
+    PostMessageW(window, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), 0);
+    return true;
+}
+
 bool Session::ListWindows(const Arguments& args, std::string& error) {
     long long pid = 0;
     if (args.Has(L"--pid") && !ParseInt(args.Get(L"--pid"), pid)) {
@@ -356,7 +567,7 @@ bool Session::ListControls(const Arguments& args, std::string& error) {
 bool Session::GetText(const Arguments& args, std::string& error) {
     HWND target = nullptr;
     if (!ResolveTarget(args, target, error)) return false;
-    Emit("text\t" + Escape(Driver::ReadText(target)));
+    Emit("text\t" + Escape(ReadControlText(target)));
     return true;
 }
 
@@ -418,7 +629,7 @@ bool Session::ExpectText(const Arguments& args, bool regex, bool messageBox, std
     for (;;) {
         HWND target = nullptr;
         if (!ResolveTarget(args, target, error)) return false;
-        seen = messageBox ? Driver::MessageText(target) : Driver::ReadText(target);
+        seen = messageBox ? Driver::MessageText(target) : ReadControlText(target);
         bool ok = regex ? std::regex_search(seen, pattern) : seen == wanted;
         if (ok) return true;
         if (GetTickCount64() >= deadline) break;
@@ -438,7 +649,7 @@ bool Session::ExpectState(const Arguments& args, std::string& error) {
     ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
     for (;;) {
         HWND control = nullptr;
-        if (!ResolveControl(args, control, error)) return false;
+        if (!ResolveTarget(args, control, error)) return false;
         WindowInfo info = Driver::Describe(control);
         std::string failed;
         for (const std::wstring& state : args.positional) {
@@ -457,7 +668,8 @@ bool Session::ExpectState(const Arguments& args, std::string& error) {
         }
         if (failed.empty()) return true;
         if (GetTickCount64() >= deadline) {
-            error = "control " + ToUtf8(args.Get(L"--id")) + " is not " + failed;
+            std::string what = args.Has(L"--id") ? "control " + ToUtf8(args.Get(L"--id")) : "the window";
+            error = what + " is not " + failed;
             return false;
         }
         Sleep(kPollMs);
@@ -615,6 +827,12 @@ bool Session::Execute(const std::vector<std::wstring>& words, std::string& error
     if (!ParseArguments(words, args, error)) return false;
     const std::wstring& command = words[0];
     if (command == L"wait-window") return WaitWindow(args, error);
+    if (command == L"wait-child") return FindChild(args, true, error);
+    if (command == L"find-child") return FindChild(args, false, error);
+    if (command == L"expect-focus") return ExpectFocus(args, error);
+    if (command == L"expect-ink") return ExpectInk(args, error);
+    if (command == L"expect-pixel") return ExpectPixel(args, error);
+    if (command == L"command") return Command(args, error);
     if (command == L"list-windows") return ListWindows(args, error);
     if (command == L"list-controls") return ListControls(args, error);
     if (command == L"get-text") return GetText(args, error);

@@ -3,7 +3,8 @@
 #
 #   run-scenario.sh --prefix-root DIR --driver vndriver.exe --scenario FILE
 #                   [--expect-exit N] [--expect-output REGEX]... [--shots DIR]
-#                   [--exit-timeout S] -- PROGRAM.exe [ARGS...]
+#                   [--exit-timeout S] [--before CMD]... [--after CMD]...
+#                   -- PROGRAM.exe [ARGS...]
 #
 # Starts Xvfb on a free display and one fresh Wine prefix, starts the program
 # in the background and the driver in the foreground in that same prefix
@@ -13,7 +14,14 @@
 # instead: the screen goes to DIR/NAME.png. The scenario fails at the first
 # command the driver answers with an error. Then the program must exit (by
 # --exit-timeout, default 20 s) with the expected code, and its standard
-# output must contain a line matching each --expect-output. Xvfb, the
+# output must contain a line matching each --expect-output. Each --before
+# command runs (bash -c) in the prefix before the program starts, each
+# --after command once it has ended, before the prefix goes; both with
+# WINEPREFIX and VNIS_WINE (the wine64 loader) exported, and a failing one
+# fails the scenario. For example, a stored language skips the language
+# dialog of a setup:
+#   --before '"$VNIS_WINE" reg add "HKCU\SOFTWARE\Kestrova\Lumivox" /v Language /d en /f'
+# Xvfb, the
 # wineserver and the prefix are always ended and removed, also on failure.
 set -u
 
@@ -23,12 +31,13 @@ source "$here/../../cmake/wine-prefix.sh"
 
 usage() {
     echo "usage: run-scenario.sh --prefix-root DIR --driver EXE --scenario FILE [--expect-exit N]" \
-         "[--expect-output REGEX]... [--shots DIR] [--exit-timeout S] -- PROGRAM.exe [ARGS...]" >&2
+         "[--expect-output REGEX]... [--shots DIR] [--exit-timeout S] [--before CMD]... [--after CMD]..." \
+         "-- PROGRAM.exe [ARGS...]" >&2
     exit 2
 }
 
 root='' driver='' scenario='' expect_exit='' shots='' exit_timeout=20
-expect_output=()
+expect_output=() before=() after=()
 while [ $# -gt 0 ]; do
     case $1 in
         --prefix-root) root=$2; shift 2 ;;
@@ -38,6 +47,8 @@ while [ $# -gt 0 ]; do
         --expect-output) expect_output+=("$2"); shift 2 ;;
         --shots) shots=$2; shift 2 ;;
         --exit-timeout) exit_timeout=$2; shift 2 ;;
+        --before) before+=("$2"); shift 2 ;;
+        --after) after+=("$2"); shift 2 ;;
         --) shift; break ;;
         *) usage ;;
     esac
@@ -90,6 +101,24 @@ export WINEPREFIX=$prefix
 # captions that a window manager would, so screenshots show them.
 printf '\n[Software\\\\Wine\\\\Explorer] 0\n"Desktop"="Default"\n\n[Software\\\\Wine\\\\Explorer\\\\Desktops] 0\n"Default"="%s"\n' \
     "$screen" >>"$prefix/user.reg"
+
+export VNIS_WINE
+# Runs the hooks of one kind; false at the first that fails.
+run_hooks() {
+    local kind=$1 cmd
+    shift
+    for cmd in "$@"; do
+        if ! bash -c "$cmd" >>"$work/hooks.log" 2>&1; then
+            fail "the $kind command failed: $cmd"
+            return 1
+        fi
+    done
+}
+
+if ! run_hooks before "${before[@]}"; then
+    show_file "hooks" "$work/hooks.log"
+    exit 1
+fi
 
 "$VNIS_WINE" "$@" >"$work/program.out" 2>"$work/program.err" &
 program_pid=$!
@@ -154,6 +183,7 @@ else
         fail "exit code $code, expected $expect_exit"
     fi
 fi
+[ "$failed" = 1 ] || run_hooks after "${after[@]}"
 for pattern in "${expect_output[@]}"; do
     grep -Eq -- "$pattern" "$work/program.out" || fail "no output line matches: $pattern"
 done
@@ -162,6 +192,7 @@ if [ "$failed" = 1 ]; then
     show_file "program stdout" "$work/program.out"
     show_file "program stderr" "$work/program.err"
     show_file "driver stderr" "$work/driver.err"
+    show_file "hooks" "$work/hooks.log"
     exit 1
 fi
 echo "PASS: $(basename "$scenario")"

@@ -167,14 +167,10 @@ TEST_F(Startup, AnOlderInstalledVersionPassesTheGate) {
     StoreInstalled(L"2.1.1");
     Process setup;
     Start(setup, WorkFile(L"setup.exe"));
-    // The wizard frame opens, or (before it exists) the run ends quietly;
-    // the old-version box must not appear.
-    HWND window = WaitWindow(setup.info.dwProcessId, L"#32770", L"", 5000);
-    if (window) {
-        EXPECT_NE(Driver::MessageText(window).find(L"newer version"), 0u);
-    } else {
-        EXPECT_EQ(setup.WaitExit(), 0);
-    }
+    // Language stored, version older: straight to the wizard's start page.
+    HWND frame = WaitWindow(setup.info.dwProcessId, L"#32770", L"Lumivox 2.1.2 Setup");
+    ASSERT_NE(frame, nullptr) << "the wizard did not open";
+    EXPECT_EQ(Driver::ReadText(GetDlgItem(frame, IDOK)), L"Next >");
 }
 
 TEST_F(Startup, FirstUseAsksForTheLanguageAndCancelEndsTheRun) {

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# make-setups.sh VNPACK STUB PROJECT WORK -- the setups the wizard scenarios start
+#
+#   WORK/lumivox.exe         the example product's setup
+#   WORK/lumivox-uninst.exe  the same with the uninstaller's mode word (2) in its
+#                            trailer, as the launcher leaves its copy
+#   WORK/plain.exe           the example with a skin without pictures or fonts
+set -euo pipefail
+vnpack=$1 stub=$2 project=$3 work=$4
+
+rm -rf "$work" && mkdir -p "$work"
+export SOURCE_DATE_EPOCH=1767225600
+"$vnpack" build "$project" -o "$work/lumivox.exe" --arch x64 --stub "$stub" >/dev/null
+
+cp "$work/lumivox.exe" "$work/lumivox-uninst.exe"
+size=$(stat -c %s "$work/lumivox-uninst.exe")
+printf '\x02\x00\x00\x00' | dd of="$work/lumivox-uninst.exe" bs=1 seek=$((size - 4)) conv=notrunc status=none
+
+cp -r "$project" "$work/plain-project"
+rm -rf "$work/plain-project/skin"
+mkdir "$work/plain-project/skin"
+printf '[images]\n[fonts]\n[colors]\n' >"$work/plain-project/skin/skin.toml"
+"$vnpack" build "$work/plain-project" -o "$work/plain.exe" --arch x64 --stub "$stub" >/dev/null
+rm -rf "$work/plain-project"

@@ -1,0 +1,145 @@
+// wizard_model_test.cpp -- the wizard's page table, layout arithmetic and Next/Cancel decisions
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ui/resources/resource_ids.h"
+#include "ui/wizard_model.h"
+
+namespace {
+
+void ExpectRect(const UI::Rect& r, int x, int y, int width, int height, const char* what) {
+    EXPECT_EQ(r.left, x) << what;
+    EXPECT_EQ(r.top, y) << what;
+    EXPECT_EQ(r.right - r.left, width) << what;
+    EXPECT_EQ(r.bottom - r.top, height) << what;
+}
+
+TEST(WizardLayout, PlacesHeaderSeparatorsAndPagesInTheClientArea) {
+    FrameLayout layout = LayoutFrame(496, 361);
+    ExpectRect(layout.header, 0, 0, 496, 58, "header panel");
+    ExpectRect(layout.headerSeparator, 0, 58, 496, 2, "header separator");
+    ExpectRect(layout.fullPage, 0, 0, 496, 313, "unframed page");
+    ExpectRect(layout.buttonSeparator, 0, 313, 496, 2, "button separator");
+
+    UI::Point framed = FramedPagePosition(496, 361, 450, 227);
+    EXPECT_EQ(framed.x, 23);
+    EXPECT_EQ(framed.y, 73);
+    // odd leftovers halve toward zero, also when the page is larger than the band
+    UI::Point odd = FramedPagePosition(497, 362, 450, 226);
+    EXPECT_EQ(odd.x, 23);
+    EXPECT_EQ(odd.y, 74);
+    UI::Point larger = FramedPagePosition(400, 300, 451, 200);
+    EXPECT_EQ(larger.x, -25);
+    EXPECT_EQ(larger.y, 56);  // (192 - 200) / 2 is -4
+}
+
+TEST(WizardLayout, WelcomeBodyFollowsThePageHeightOnlyOnTheStartPage) {
+    for (int height : {313, 400}) {
+        WelcomeLayout start = LayoutWelcomePage(height, false);
+        ExpectRect(start.picture, 0, 0, 164, height, "start picture");
+        ExpectRect(start.title, 180, 57, 293, 46, "start title");
+        ExpectRect(start.body, 180, 119, 293, height - 78, "start body");
+
+        WelcomeLayout finish = LayoutWelcomePage(height, true);
+        ExpectRect(finish.picture, 0, 0, 164, height, "finish picture");
+        ExpectRect(finish.body, 180, 119, 293, 65, "finish body");
+        ExpectRect(finish.launch, 180, 145, 293, 65, "launch box");
+    }
+}
+
+TEST(PageTable, SequencesPerMode) {
+    size_t count = 0;
+    const PageKind* install = PageSequence(false, count);
+    EXPECT_EQ(std::vector<PageKind>(install, install + count),
+              (std::vector<PageKind>{PageKind::Start, PageKind::License, PageKind::Components,
+                                     PageKind::Installing, PageKind::Finish}));
+    const PageKind* uninstall = PageSequence(true, count);
+    EXPECT_EQ(std::vector<PageKind>(uninstall, uninstall + count),
+              (std::vector<PageKind>{PageKind::Start, PageKind::Uninstall, PageKind::Installing,
+                                     PageKind::Finish}));
+    EXPECT_EQ(PageTextKey("PS", false), "PS");
+    EXPECT_EQ(PageTextKey("PS", true), "PSU");
+    EXPECT_EQ(PageTextKey("PU", true), "PUU");
+}
+
+struct PageCase {
+    PageKind kind;
+    bool uninstall;
+    unsigned templateId;
+    const char* key;
+    bool framed;
+    ButtonState back, next, cancel;
+    int focus;
+};
+
+const PageCase kPages[] = {
+    {PageKind::Start, false, IDD_WELCOME, "PS", false, {false, false, 0}, {true, true, 101}, {true, true, 2}, 0},
+    {PageKind::License, false, IDD_LICENSE, "PL", true, {true, true, 1007}, {true, true, 102}, {true, true, 2},
+     IDC_LICENSE_TEXT},
+    {PageKind::Components, false, IDD_COMPONENTS, "PC", true, {true, true, 1007}, {true, true, 103},
+     {true, true, 2}, IDC_COMPONENTS_TREE},
+    {PageKind::Uninstall, true, IDD_UNINSTALL, "PU", true, {true, true, 1007}, {true, true, 105}, {true, true, 2}, 0},
+    {PageKind::Installing, false, IDD_INSTALLING, "PI", true, {true, false, 1007}, {true, false, 101},
+     {true, false, 2}, 0},
+    // the finish page: only Cancel shows, as "Finish" or, after an uninstallation, "Close"
+    {PageKind::Finish, false, IDD_WELCOME, "PF", false, {false, false, 0}, {false, true, 101}, {true, true, 104}, 0},
+    {PageKind::Finish, true, IDD_WELCOME, "PF", false, {false, false, 0}, {false, true, 101}, {true, true, 8}, 0},
+};
+
+void ExpectButton(const ButtonState& got, const ButtonState& want, const char* button, const char* key) {
+    EXPECT_EQ(got.shown, want.shown) << key << " " << button << " shown";
+    EXPECT_EQ(got.enabled, want.enabled) << key << " " << button << " enabled";
+    EXPECT_EQ(got.textKey, want.textKey) << key << " " << button << " text";
+}
+
+TEST(PageTable, TemplatesKeysButtonsAndFocus) {
+    for (const PageCase& c : kPages) {
+        PageSpec spec = GetPageSpec(c.kind, c.uninstall);
+        EXPECT_EQ(spec.templateId, c.templateId) << c.key;
+        EXPECT_STREQ(spec.key, c.key);
+        EXPECT_EQ(spec.framed, c.framed) << c.key;
+        ExpectButton(spec.back, c.back, "Back", c.key);
+        ExpectButton(spec.next, c.next, "Next", c.key);
+        ExpectButton(spec.cancel, c.cancel, "Cancel", c.key);
+        EXPECT_EQ(spec.focusControl, c.focus) << c.key;
+    }
+}
+
+struct DecisionCase {
+    const char* what;
+    FrameState state;  // update, uninstall, running, last page
+    NextAction next;
+    CancelAction cancel;
+    bool nextOpensUninstallPage;
+    bool cancelOpensUninstallPage;
+};
+
+const DecisionCase kDecisions[] = {
+    {"install, first pages", {false, false, false, false}, NextAction::GoNext, CancelAction::Ask, false, false},
+    {"install, finish page", {false, false, false, true}, NextAction::Close, CancelAction::Close, false, false},
+    {"uninstall, first pages", {false, true, false, false}, NextAction::GoNext, CancelAction::Close, false, false},
+    {"uninstall, finish page", {false, true, false, true}, NextAction::Close, CancelAction::Close, true, true},
+    {"run busy", {false, false, true, false}, NextAction::GoNext, CancelAction::Ignore, false, false},
+    {"update", {true, false, false, true}, NextAction::Ignore, CancelAction::Ignore, false, false},
+};
+
+TEST(FrameDecisions, NextAndCancelPerModeAndPage) {
+    for (const DecisionCase& c : kDecisions) {
+        FrameDecision next = DecideNext(c.state);
+        EXPECT_EQ(next.next, c.next) << c.what;
+        EXPECT_EQ(next.openUninstallPage, c.nextOpensUninstallPage) << c.what;
+        if (next.next == NextAction::Close) {
+            EXPECT_EQ(next.exitCode, 1) << c.what;
+        }
+
+        FrameDecision cancel = DecideCancel(c.state);
+        EXPECT_EQ(cancel.cancel, c.cancel) << c.what;
+        EXPECT_EQ(cancel.openUninstallPage, c.cancelOpensUninstallPage) << c.what;
+        if (cancel.cancel != CancelAction::Ignore) {
+            EXPECT_EQ(cancel.exitCode, 2) << c.what;
+        }
+    }
+}
+
+}  // namespace

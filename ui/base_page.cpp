@@ -1,0 +1,62 @@
+// base_page.cpp -- the base of the wizard pages: key, header texts, button states, control captions
+#include "ui/base_page.h"
+
+#include <cstdio>
+
+#include "engine/setup_state.h"
+#include "texts/skin.h"
+#include "texts/text_lookup.h"
+#include "ui/window/window_helpers.h"
+
+void ApplyControlTexts(HWND window, const std::string& key, bool setCaption) {
+    if (setCaption) UI::SetWindowString(window, GetText(key));
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        int id = GetDlgCtrlID(child);
+        if (id == 0) continue;
+        char name[16];
+        std::snprintf(name, sizeof(name), "%d", id);
+        VN::WString text = GetSectionText(key, name);
+        if (!text.empty()) UI::SetWindowString(child, text);
+    }
+}
+
+bool SkinBackgroundResult(LRESULT& result) {
+    HBRUSH brush = GetSkinBrush();
+    if (!brush) return false;
+    result = reinterpret_cast<LRESULT>(brush);
+    return true;
+}
+
+CBasePage::CBasePage(const PageSpec& spec)
+    : CDialogWindow(spec.templateId),
+      key_(spec.key),
+      framed_(spec.framed),
+      back_(spec.back),
+      next_(spec.next),
+      cancel_(spec.cancel),
+      focusControl_(spec.focusControl) {}
+
+std::string CBasePage::TextKey() const {
+    return PageTextKey(key_.c_str(), GetSetupState().uninstallMode);
+}
+
+void CBasePage::LoadTexts() {
+    std::string key = TextKey();
+    headerText_ = GetText(key);
+    headerDescription_ = GetDesc(key);
+    ApplyControlTexts(Handle(), key, false);
+}
+
+bool CBasePage::OnShow() {
+    if (focusControl_ == 0) return false;
+    SendMessageW(Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetItem(focusControl_)), TRUE);
+    return true;
+}
+
+void CBasePage::PaintWelcomeArtwork() {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(Handle(), &paint);
+    DrawSkinImage(FindSkinImage("bg"), dc, 0, 41);
+    DrawSkinImage(FindSkinImage("header"), dc, 0, 0);
+    EndPaint(Handle(), &paint);
+}

@@ -1,0 +1,269 @@
+// main_dialog.cpp -- the wizard frame: header panel, pages, Back/Next/Cancel, the exit code
+#include "ui/main_dialog.h"
+
+#include <objbase.h>
+#include <shellapi.h>
+
+#include "engine/settings.h"
+#include "engine/setup_state.h"
+#include "texts/text_lookup.h"
+#include "ui/components_page.h"
+#include "ui/installing_page.h"
+#include "ui/license_page.h"
+#include "ui/resources/resource_ids.h"
+#include "ui/start_finish_pages.h"
+#include "ui/uninstall_page.h"
+#include "ui/window/window_helpers.h"
+#include "ui/window/window_module.h"
+
+namespace {
+
+// Asks the frame to read its texts again (the language has changed).
+constexpr UINT kReloadTexts = WM_USER + 1;
+
+void Move(HWND window, const UI::Rect& r) {
+    if (!window) return;
+    SetWindowPos(window, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void ShowEnabled(HWND window, bool shown) {
+    ShowWindow(window, shown ? SW_SHOW : SW_HIDE);
+    EnableWindow(window, shown);
+}
+
+std::unique_ptr<CBasePage> MakePage(PageKind kind) {
+    switch (kind) {
+        case PageKind::Start: return std::make_unique<CStartPage>();
+        case PageKind::License: return std::make_unique<CLicensePage>();
+        case PageKind::Components: return std::make_unique<CComponentsPage>();
+        case PageKind::Uninstall: return std::make_unique<CUninstallPage>();
+        case PageKind::Installing: return std::make_unique<CInstallingPage>();
+        case PageKind::Finish: return std::make_unique<CFinishPage>();
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+CMainDlg::CMainDlg() : CDialogWindow(IDD_WIZARD) {}
+
+CMainDlg::~CMainDlg() {
+    // Through WM_DESTROY while still bound, so the filter is removed and the
+    // pages go before their parent.
+    DestroyWindow();
+}
+
+bool CMainDlg::PreTranslateMessage(MSG* msg) {
+    return Handle() && IsDialogMessageW(Handle(), msg);
+}
+
+bool CMainDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) {
+    switch (msg) {
+        case WM_INITDIALOG:
+            Initialize();
+            result = TRUE;
+            return true;
+        case WM_DESTROY:
+            TearDown();
+            return true;
+        case WM_COMMAND:
+            switch (LOWORD(wParam)) {
+                case IDOK: OnNext(); return true;
+                case IDCANCEL: OnCancel(); return true;
+                case IDC_BACK: GoBack(); return true;
+            }
+            return false;
+        case WM_PAINT: {
+            PAINTSTRUCT paint;
+            BeginPaint(Handle(), &paint);
+            EndPaint(Handle(), &paint);
+            return true;
+        }
+        case kReloadTexts:
+            ReloadTexts();
+            return true;
+    }
+    return false;
+}
+
+void CMainDlg::Initialize() {
+    CenterWindow();
+    SetIcons();
+    if (CMessageLoop* loop = WindowModule().GetMessageLoop()) loop->AddMessageFilter(this);
+    const SetupState& state = GetSetupState();
+    if (state.updateMode) {
+        // An update shows no pages; the hidden frame only hosts the update
+        // dialog, and ends the run as soon as it is over.
+        DestroyWindow();
+        PostQuitMessage(0);
+        return;
+    }
+    SetCaption(GetText(state.uninstallMode ? "titleU" : "title"));
+    CreatePages();
+    header_ = std::make_unique<CHeaderDlg>();
+    header_->Create(Handle());
+    headerSeparator_ = GetItem(IDC_HEADER_SEPARATOR);
+    buttonSeparator_ = GetItem(IDC_BUTTON_SEPARATOR);
+    UI::AddWindowStyle(headerSeparator_, SS_ETCHEDHORZ);
+    UI::AddWindowStyle(buttonSeparator_, SS_ETCHEDHORZ);
+    LayoutChildren();
+    for (auto& page : pages_) page->LoadTexts();
+    ShowPage(0);
+}
+
+void CMainDlg::SetIcons() {
+    HINSTANCE instance = WindowModule().Instance();
+    auto load = [instance](int width, int height) {
+        return reinterpret_cast<LPARAM>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_SETUP), IMAGE_ICON, width,
+                                                   height, LR_DEFAULTCOLOR));
+    };
+    SendMessageW(Handle(), WM_SETICON, ICON_BIG, load(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)));
+    SendMessageW(Handle(), WM_SETICON, ICON_SMALL,
+                 load(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON)));
+}
+
+void CMainDlg::CreatePages() {
+    size_t count = 0;
+    const PageKind* kinds = PageSequence(GetSetupState().uninstallMode, count);
+    for (size_t i = 0; i < count; ++i) AddPage(MakePage(kinds[i]));
+}
+
+// A page whose window cannot be created keeps its place; showing it then
+// shows nothing.
+void CMainDlg::AddPage(std::unique_ptr<CBasePage> page) {
+    page->SetIndex(static_cast<int>(pages_.size()));
+    page->Create(Handle());
+    pages_.push_back(std::move(page));
+}
+
+void CMainDlg::LayoutChildren() {
+    RECT client = {};
+    GetClientRect(Handle(), &client);
+    int width = client.right - client.left;
+    int height = client.bottom - client.top;
+    FrameLayout layout = LayoutFrame(width, height);
+    Move(header_->Handle(), layout.header);
+    Move(headerSeparator_, layout.headerSeparator);
+    for (auto& page : pages_) {
+        if (!page->Framed()) {
+            Move(page->Handle(), layout.fullPage);
+            continue;
+        }
+        RECT own = {};
+        GetClientRect(page->Handle(), &own);
+        UI::Point at = FramedPagePosition(width, height, own.right - own.left, own.bottom - own.top);
+        SetWindowPos(page->Handle(), nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    Move(buttonSeparator_, layout.buttonSeparator);
+}
+
+void CMainDlg::ShowPage(size_t index) {
+    if (index >= pages_.size()) return;
+    CBasePage* previous = current_;
+    current_ = pages_[index].get();
+    ShowEnabled(current_->Handle(), true);
+    ShowWindow(header_->Handle(), current_->Framed() ? SW_SHOW : SW_HIDE);
+    ShowWindow(headerSeparator_, current_->Framed() ? SW_SHOW : SW_HIDE);
+    ApplyButton(IDOK, current_->Next());
+    ApplyButton(IDC_BACK, current_->Back());
+    ApplyButton(IDCANCEL, current_->Cancel());
+    UpdateHeader();
+    if (previous && previous != current_) ShowEnabled(previous->Handle(), false);
+    if (current_->OnShow()) return;
+    // While the frame is still hidden no button counts as visible: the focus
+    // lands on Cancel and the dialog manager moves it on when it shows.
+    HWND next = GetItem(IDOK);
+    HWND target = IsWindowVisible(next) ? next : GetItem(IDCANCEL);
+    SendMessageW(Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(target), TRUE);
+}
+
+void CMainDlg::ApplyButton(int id, const ButtonState& state) {
+    HWND button = GetItem(id);
+    UI::SetWindowString(button, GetTextById(state.textKey));
+    EnableWindow(button, state.enabled);
+    ShowWindow(button, state.shown ? SW_SHOW : SW_HIDE);
+}
+
+void CMainDlg::UpdateHeader() {
+    if (current_ && header_) header_->SetTexts(current_->HeaderText(), current_->HeaderDescription());
+}
+
+bool CMainDlg::OnLastPage() const {
+    return current_ && static_cast<size_t>(current_->Index()) + 1 == pages_.size();
+}
+
+void CMainDlg::GoNext() {
+    if (current_ && current_->CanLeave()) ShowPage(static_cast<size_t>(current_->Index()) + 1);
+}
+
+// The Back button's state is not consulted: the command alone decides.
+void CMainDlg::GoBack() {
+    if (current_ && current_->Index() > 0) ShowPage(static_cast<size_t>(current_->Index()) - 1);
+}
+
+void CMainDlg::OnNext() {
+    const SetupState& state = GetSetupState();
+    FrameDecision decision = DecideNext(FrameState{state.updateMode, state.uninstallMode, state.running, OnLastPage()});
+    switch (decision.next) {
+        case NextAction::Ignore:
+            return;
+        case NextAction::GoNext:
+            GoNext();
+            return;
+        case NextAction::Close:
+            if (decision.openUninstallPage) OpenExitPage(true);
+            CloseWizard(decision.exitCode);
+            return;
+    }
+}
+
+void CMainDlg::OnCancel() {
+    const SetupState& state = GetSetupState();
+    FrameDecision decision =
+        DecideCancel(FrameState{state.updateMode, state.uninstallMode, state.running, OnLastPage()});
+    switch (decision.cancel) {
+        case CancelAction::Ignore:
+            return;
+        case CancelAction::Ask:
+            if (ShowTextMessage(Handle(), "msgCancel", "title", MB_ICONQUESTION | MB_YESNO) != IDYES) return;
+            OpenExitPage(false);
+            break;
+        case CancelAction::Close:
+            if (decision.openUninstallPage) OpenExitPage(true);
+            break;
+    }
+    CloseWizard(decision.exitCode);
+}
+
+// The caption stays; the buttons follow at the next page change.
+void CMainDlg::ReloadTexts() {
+    for (auto& page : pages_) page->LoadTexts();
+    UpdateHeader();
+}
+
+void CMainDlg::TearDown() {
+    if (CMessageLoop* loop = WindowModule().GetMessageLoop()) loop->RemoveMessageFilter(this);
+    current_ = nullptr;
+    for (auto& page : pages_) page->DestroyWindow();
+    pages_.clear();
+    if (header_) {
+        header_->DestroyWindow();
+        header_.reset();
+    }
+}
+
+void CMainDlg::OpenExitPage(bool afterUninstall) {
+    std::optional<VN::WString> url =
+        GetSettingText(GetSetupState().settings, afterUninstall ? "url_uninst" : "url_cancel");
+    if (!url) return;
+    // The shell opens the browser better outside the thread's multithreaded
+    // apartment.
+    CoUninitialize();
+    ShellExecuteW(nullptr, nullptr, VN::WidePtr(*url), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void CMainDlg::CloseWizard(int code) {
+    DestroyWindow();
+    PostQuitMessage(code);
+}

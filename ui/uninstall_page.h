@@ -1,0 +1,9 @@
+// uninstall_page.h -- names the folder that the uninstallation removes and starts it
+#pragma once
+
+#include "ui/base_page.h"
+
+class CUninstallPage : public CBasePage {
+public:
+    CUninstallPage();
+};

@@ -1,0 +1,80 @@
+// wizard_model.h -- the wizard as data: its pages, their button states, the layout and the frame's decisions
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "ui/window/window_geometry.h"
+
+// How one wizard button looks while a page is current. The caption is the
+// text of the language-pack key spelled with textKey in decimal.
+struct ButtonState {
+    bool shown = true;
+    bool enabled = true;
+    int textKey = 0;
+};
+
+enum class PageKind { Start, License, Components, Uninstall, Installing, Finish };
+
+// What the frame needs to know about a page before it exists.
+struct PageSpec {
+    unsigned templateId = 0;
+    const char* key = "";  // the page's key in the language pack, without the uninstall suffix
+    bool framed = false;   // under the header panel, at its template size
+    ButtonState back;
+    ButtonState next;
+    ButtonState cancel;
+    int focusControl = 0;  // 0: the frame places the focus
+};
+
+PageSpec GetPageSpec(PageKind kind, bool uninstallMode);
+
+// The pages in the order the wizard walks them.
+const PageKind* PageSequence(bool uninstallMode, size_t& count);
+
+// "PS" becomes "PSU" in uninstall mode: the uninstall wizard has texts of its own.
+std::string PageTextKey(const char* key, bool uninstallMode);
+
+// Placement of the frame's children in its client area of width x height.
+struct FrameLayout {
+    UI::Rect header;           // the header panel
+    UI::Rect headerSeparator;  // the line under it
+    UI::Rect fullPage;         // a page that is not framed
+    UI::Rect buttonSeparator;  // the line above the buttons
+};
+
+FrameLayout LayoutFrame(int width, int height);
+// A framed page keeps its size and is centred between the header and the buttons.
+UI::Point FramedPagePosition(int width, int height, int pageWidth, int pageHeight);
+
+// The start and finish pages' controls for a page client height.
+struct WelcomeLayout {
+    UI::Rect picture;
+    UI::Rect title;
+    UI::Rect body;
+    UI::Rect launch;  // finish page only
+};
+
+WelcomeLayout LayoutWelcomePage(int height, bool finishPage);
+
+// What the frame does with the Next command (IDOK) and the Cancel command.
+struct FrameState {
+    bool updateMode = false;
+    bool uninstallMode = false;
+    bool running = false;  // the worker of a run is busy
+    bool onLastPage = false;
+};
+
+enum class NextAction { Ignore, GoNext, Close };
+enum class CancelAction { Ignore, Ask, Close };
+
+struct FrameDecision {
+    NextAction next = NextAction::Ignore;
+    CancelAction cancel = CancelAction::Ignore;
+    bool openUninstallPage = false;  // "url_uninst" before closing
+    int exitCode = 0;
+};
+
+FrameDecision DecideNext(const FrameState& state);
+// After Ask, the answer Yes opens the cancel page and closes with exitCode.
+FrameDecision DecideCancel(const FrameState& state);
