@@ -2,6 +2,7 @@
 #include "engine/setup_start.h"
 
 #include "app/paths.h"
+#include "engine/components.h"
 #include "engine/payload_loader.h"
 #include "engine/platform.h"
 #include "engine/settings.h"
@@ -20,10 +21,12 @@ void PrepareLog(SetupState& state) {
         return;
     }
     state.logPath = CombinePath(state.installFolder, kLogName);
-    if (state.updateMode)
+    if (state.updateMode) {
         state.log.Load(state.logPath);
-    else
-        state.log.StartNew();
+        return;
+    }
+    state.log.StartNew();
+    CreateComponents(state);
 }
 
 }  // namespace
@@ -50,6 +53,7 @@ void FinishRun() {
     UnloadSkin();
 #endif
     UnloadLanguages();
+    DestroyComponents(state);
     if (!state.uninstallMode && state.completed && state.launch && !state.installFolder.empty())
         platform::StartProgram(CombinePath(state.installFolder, state.settings.GetWStringRef("exe")));
     state.settings.Clear();

@@ -20,6 +20,7 @@ void ResetSetupState() {
     state.scrambledExtensions.clear();
     state.log.StartNew();
     state.logPath.clear();
+    state.components.clear();
     state.updateMode = state.uninstallMode = state.userOnly = false;
     state.running = state.completed = false;
     state.launch = true;

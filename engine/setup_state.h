@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/components.h"
 #include "engine/uninstall_log.h"
 #include "engine/zip_archive.h"
 #include "tree/data_tree.h"
@@ -26,6 +27,9 @@ struct SetupState {
 
     UninstallLog log;
     VN::WString logPath;
+
+    // In list order; only a normal installation has any.
+    ComponentList components;
 
     bool updateMode = false;
     bool uninstallMode = false;

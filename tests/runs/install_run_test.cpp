@@ -1,0 +1,189 @@
+// The installation run: order of lines, records and log; extraction with
+// unscrambling; an update over an earlier log; the settings file step.
+#include <filesystem>
+
+#include "engine/install_run.h"
+#include "engine/run_platform.h"
+#include "engine/setup_state.h"
+#include "tests/runs/run_support.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+class InstallationRun : public RunTest {
+protected:
+    // files: app.exe, gone.txt (not in the payload), data\A.DAT (scrambled),
+    // data\ro.dat (scrambled, read-only), data\nodot
+    void SetUpInstallation() {
+        OpenPayload();
+        SetupState& state = GetSetupState();
+        folder_ = Folder("Lumivox");
+        state.installFolder = folder_;
+        state.logPath = folder_ + u"\\uninst.dat";
+        state.scrambledExtensions = {u".txt2", u".dat"};
+        state.settings.SetValue(DataValue::MakeWord("fcount", DataType::Dword, 5));
+        DataNode* files = state.settings.FindChild("files", true);
+        files->SetWString("app.exe", u"app.exe");
+        files->SetWString("gone.txt", u"gone.txt");
+        DataNode* data = files->FindChild("data", true);
+        data->SetWString("A.DAT", u"a.dat");
+        data->SetWString("ro.dat", u"RO.DAT");  // members are found without regard to case
+        data->SetWString("nodot", u"a.dat");
+    }
+    VN::WString folder_;
+};
+
+TEST_F(InstallationRun, LinesRecordsAndLogComeInTheirOrder) {
+    SetUpInstallation();
+    SetupState& state = GetSetupState();
+    EXPECT_EQ(SetupWorker(), 0u);
+
+    std::string f = VN::Utf16ToUtf8(folder_);
+    EXPECT_EQ(receiver_.calls, (Calls{"range 5", "line Output folder: " + f, "step Extract: app.exe",
+                                      "step Extract: gone.txt", "line Output folder: " + f + "\\data",
+                                      "step Extract: A.DAT", "step Extract: ro.dat", "step Extract: nodot",
+                                      "step Completed", "end"}));
+    EXPECT_TRUE(state.completed);
+    EXPECT_FALSE(state.running);
+
+    DataNode saved;
+    ASSERT_TRUE(saved.LoadFile(platform::FileSystemPath(state.logPath)));
+    EXPECT_EQ(saved.Name(), "Kestrova Setup Uninstall Log");
+    EXPECT_EQ(Records(saved, "d"), (std::vector<VN::WString>{folder_, folder_ + u"\\data"}));
+    EXPECT_EQ(Records(saved, "f"),
+              (std::vector<VN::WString>{folder_ + u"\\app.exe", folder_ + u"\\gone.txt", folder_ + u"\\data\\A.DAT",
+                                        folder_ + u"\\data\\ro.dat", folder_ + u"\\data\\nodot", state.logPath}));
+    ASSERT_NE(saved.FindChild("r"), nullptr);
+
+    // the missing member was recorded but not written; the listed extension
+    // matched whatever its case; a name without a dot never matches
+    EXPECT_EQ(ReadFile(folder_ + u"\\app.exe"), "MZ the application\n");
+    EXPECT_FALSE(Exists(folder_ + u"\\gone.txt"));
+    EXPECT_EQ(ReadFile(folder_ + u"\\data\\A.DAT"), kPlainData);
+    EXPECT_EQ(ReadFile(folder_ + u"\\data\\ro.dat"), kPlainData);
+    EXPECT_NE(ReadFile(folder_ + u"\\data\\nodot"), kPlainData);
+}
+
+TEST_F(InstallationRun, AnUnscrambledFileKeepsItsAttributesAndTimes) {
+    SetUpInstallation();
+    SetupWorker();
+    std::filesystem::path ro(platform::FileSystemPath(folder_ + u"\\data\\ro.dat"));
+    std::filesystem::path plain(platform::FileSystemPath(folder_ + u"\\data\\A.DAT"));
+    auto writable = std::filesystem::perms::owner_write;
+    EXPECT_EQ(std::filesystem::status(ro).permissions() & writable, std::filesystem::perms::none);
+    EXPECT_NE(std::filesystem::status(plain).permissions() & writable, std::filesystem::perms::none);
+    // the payload's time (2023-11-14 22:13:20, local), not the time of the rewrite
+    EXPECT_EQ(std::filesystem::last_write_time(ro), std::filesystem::last_write_time(plain));
+    auto age = std::filesystem::file_time_type::clock::now() - std::filesystem::last_write_time(ro);
+    EXPECT_GT(age, std::chrono::hours(24 * 300));
+}
+
+TEST_F(InstallationRun, FilesThatWereNotWrittenAreNotUnscrambled) {
+    SetUpInstallation();
+    // an earlier installation's plain copy of a member this payload lacks
+    SetupState& state = GetSetupState();
+    state.settings.FindChild("files", true)->SetWString("old.dat", u"missing.dat");
+    WriteFile(folder_ + u"\\old.dat", kPlainData);
+    SetupWorker();
+    EXPECT_EQ(ReadFile(folder_ + u"\\old.dat"), kPlainData);
+}
+
+TEST_F(InstallationRun, UnscramblingChoosesFilesByTheirExtension) {
+    GetSetupState().scrambledExtensions = {u".dat", u""};
+    const std::string text = "abcdefgh";
+    struct Case {
+        const char* name;
+        bool unscrambled;
+    } cases[] = {{"x.dat", true}, {"X.DaT", true}, {"x.dat.txt", false}, {"nodot", false},
+                 {"x.d at", false}, {"x.", false}};
+    for (const Case& c : cases) {
+        VN::WString path = Folder(c.name);
+        WriteFile(path, text);
+        UnscrambleFile(Folder(""), VN::Utf8ToUtf16(c.name));
+        std::string after = ReadFile(path);
+        EXPECT_EQ(after != text, c.unscrambled) << c.name;
+        if (c.unscrambled) {
+            UnscrambleFile(Folder(""), VN::Utf8ToUtf16(c.name));  // its own inverse
+            EXPECT_EQ(ReadFile(path), text) << c.name;
+        }
+    }
+}
+
+TEST_F(InstallationRun, AnUpdateContinuesTheEarlierLog) {
+    SetUpInstallation();
+    SetupState& state = GetSetupState();
+    state.updateMode = true;
+    // an earlier installation recorded app.exe and a file this version no longer has
+    state.log.RecordFolder(folder_);
+    state.log.RecordFile(folder_ + u"\\old.txt");
+    state.log.RecordFile(folder_ + u"\\app.exe");
+    SetupWorker();
+
+    DataNode saved;
+    ASSERT_TRUE(saved.LoadFile(platform::FileSystemPath(state.logPath)));
+    std::vector<VN::WString> files = Records(saved, "f");
+    ASSERT_EQ(files.size(), 7u);
+    EXPECT_EQ(files[0], folder_ + u"\\old.txt");
+    EXPECT_EQ(files[1], folder_ + u"\\app.exe");
+    EXPECT_EQ(files[2], folder_ + u"\\gone.txt");
+    EXPECT_EQ(files[6], state.logPath);
+    EXPECT_EQ(Records(saved, "d"), (std::vector<VN::WString>{folder_, folder_ + u"\\data"}));
+}
+
+TEST_F(InstallationRun, WithoutAFileTreeOnlyTheFolderAndTheLogAreMade) {
+    SetUpInstallation();
+    SetupState& state = GetSetupState();
+    DataNode settings;
+    state.settings.Assign(settings);
+    SetupWorker();
+    EXPECT_EQ(receiver_.calls,
+              (Calls{"range 0", "line Output folder: " + VN::Utf16ToUtf8(folder_), "step Completed", "end"}));
+    EXPECT_TRUE(Exists(state.logPath));
+
+    // without an archive nothing is extracted, recorded or shown
+    ResetSetupState();
+    receiver_.calls.clear();
+    state.installFolder = folder_;
+    state.settings.FindChild("files", true)->SetWString("app.exe", u"app.exe");
+    EXPECT_FALSE(ExtractFiles(folder_, *state.settings.FindChild("files")));
+    EXPECT_TRUE(receiver_.calls.empty());
+    EXPECT_EQ(state.log.FileCount() + state.log.FolderCount(), 0u);
+}
+
+TEST_F(InstallationRun, TheApplicationSettingsFileIsWrittenAndRecorded) {
+    SetupState& state = GetSetupState();
+    VN::WString file = Folder("Kestrova\\Lumivox\\settings.vndt");
+    DataNode earlier;
+    earlier.SetWString("kept", u"from before");
+    earlier.SetWString("theme", u"old");
+    WriteFile(file, "");
+    ASSERT_TRUE(earlier.SaveFile(platform::FileSystemPath(file)));
+
+    DataNode vndtset;
+    vndtset.FindChild("path", true)->SetWString("path", file);
+    vndtset.SetWString("theme", u"#title# dark");
+    vndtset.SetWString("empty", u"");
+    WriteApplicationSettings(vndtset);
+
+    DataNode written;
+    ASSERT_TRUE(written.LoadFile(platform::FileSystemPath(file)));
+    EXPECT_EQ(written.GetWStringRef("kept"), u"from before");
+    EXPECT_EQ(written.GetWStringRef("theme"), u"Lumivox dark");
+    EXPECT_EQ(written.FindValue("empty"), nullptr);
+    EXPECT_EQ(state.log.FolderAt(0), Folder("Kestrova\\Lumivox"));
+    EXPECT_EQ(state.log.FileAt(0), file);
+}
+
+TEST_F(InstallationRun, TheWorkerThreadRunsOnceAtATime) {
+    SetUpInstallation();
+    ASSERT_TRUE(StartSetupWorker());
+    EXPECT_FALSE(StartSetupWorker());  // running already
+    for (int i = 0; i < 500 && GetSetupState().running; ++i) platform::PauseMilliseconds(20);
+    EXPECT_FALSE(GetSetupState().running);
+    EXPECT_TRUE(GetSetupState().completed);
+    ASSERT_FALSE(receiver_.calls.empty());
+    EXPECT_EQ(receiver_.calls.back(), "end");
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+// run_support.h -- a recording progress receiver and a set-up state with texts and the test payload
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/install_run.h"
+#include "tests/support/temp_dir.h"
+
+// Every call as one line of text: "range 3", "step Extract: app.exe",
+// "line Output folder: F", "end".
+class RecordingReceiver : public CProgressReceiver {
+public:
+    void SetRange(uint32_t total) override;
+    void AddLine(const VN::WString& text, bool step) override;
+    void End() override;
+    std::vector<std::string> calls;
+};
+
+// The English labels the runs use.
+extern const char16_t* const kOutputLabel;  // "Output folder:"
+
+// A fresh setup state with an English language pack of the runs' texts, the
+// macro #title# = Lumivox, and a recording receiver; cleared afterwards.
+class RunTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Opens the payload written at build time as the state's archive.
+    void OpenPayload();
+    // A path inside the scratch folder in the runs' own form (backslashes
+    // joined on), and the same as the system takes it.
+    VN::WString Folder(const std::string& name) const;
+    static std::string ReadFile(const VN::WString& path);
+    static bool Exists(const VN::WString& path);
+    static void WriteFile(const VN::WString& path, const std::string& content);
+    // The log's records of "f" or "d" by index, in the runs' path form.
+    static std::vector<VN::WString> Records(const DataNode& log, const char* node);
+
+    RecordingReceiver receiver_;
+    vnis_test::TempDir dir_;
+};
+
+// The text of the scrambled payload members once unscrambled.
+extern const char kPlainData[];

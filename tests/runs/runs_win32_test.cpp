@@ -1,0 +1,276 @@
+// The runs against the real system under Wine: registry entries written and
+// deleted, shell links and their log records, the running-program check.
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "engine/components.h"
+#include "engine/install_run.h"
+#include "engine/platform.h"
+#include "engine/running_check.h"
+#include "engine/setup_state.h"
+#include "texts/macros.h"
+#include "tests/runs/run_support.h"
+
+namespace {
+
+const wchar_t* kTestRoot = L"SOFTWARE\\VnisRuns";
+
+bool KeyExists(HKEY root, const std::wstring& key) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
+    RegCloseKey(opened);
+    return true;
+}
+
+// The type and bytes of a value; type REG_NONE when it is missing.
+std::pair<DWORD, std::wstring> ReadValue(const std::wstring& key, const wchar_t* name) {
+    wchar_t data[256] = {};
+    DWORD type = REG_NONE, bytes = sizeof(data);
+    if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), name, RRF_RT_ANY, &type, data, &bytes) != ERROR_SUCCESS)
+        return {REG_NONE, L""};
+    if (type == REG_DWORD) {
+        DWORD number = 0;
+        memcpy(&number, data, sizeof(number));
+        return {type, std::to_wstring(number)};
+    }
+    return {type, data};
+}
+
+DataNode* AddEntry(DataNode& reg, const char* name, int root, const char16_t* key) {
+    DataNode* entry = reg.FindChild(name, true);
+    if (root >= 0) entry->SetValue(DataValue::MakeWord("root", DataType::Dword, uint32_t(root)));
+    if (key) entry->SetWString("key", key);
+    return entry->FindChild("values", true);
+}
+
+class RegistryEntries : public RunTest {
+protected:
+    void TearDown() override {
+        RegDeleteTreeW(HKEY_CURRENT_USER, kTestRoot);
+        RegDeleteValueW(HKEY_CURRENT_USER, L"VnisRunsProbe");
+        RunTest::TearDown();
+    }
+};
+
+TEST_F(RegistryEntries, WrittenAndDeletedUnderTheExpandedKey) {
+    SetMacro(u"#ver#", u"2.1.2");
+    DataNode reg;
+    DataNode* app = AddEntry(reg, "reg", 1, u"SOFTWARE\\VnisRuns\\#title#");
+    app->SetWString("Version", u"#title# #ver#");
+    app->SetValue(DataValue::MakeWord("Count", DataType::Dword, 1));
+    app->SetValue(DataValue::MakeWord("Flag", DataType::Bool, 1));
+    // entries that have no place: no root, a root outside 0-3, no key at all
+    AddEntry(reg, "noroot", -1, u"SOFTWARE\\VnisRuns\\NoRoot")->SetWString("v", u"x");
+    AddEntry(reg, "badroot", 7, u"SOFTWARE\\VnisRuns\\BadRoot")->SetWString("v", u"x");
+    AddEntry(reg, "empty", 1, u"")->SetWString("VnisRunsProbe", u"x");
+    AddEntry(reg, "nokey", 1, nullptr)->SetWString("VnisRunsProbe", u"x");
+    AddEntry(reg, "root", 1, u"\\")->SetWString("VnisRunsProbe", u"x");
+
+    WriteRegistryEntries(reg);
+    const std::wstring appKey = L"SOFTWARE\\VnisRuns\\Lumivox";
+    EXPECT_EQ(ReadValue(appKey, L"Version"), std::make_pair(DWORD(REG_SZ), std::wstring(L"Lumivox 2.1.2")));
+    EXPECT_EQ(ReadValue(appKey, L"Count"), std::make_pair(DWORD(REG_DWORD), std::wstring(L"1")));
+    EXPECT_EQ(ReadValue(appKey, L"Flag").first, DWORD(REG_NONE));
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, L"SOFTWARE\\VnisRuns\\NoRoot"));
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, L"SOFTWARE\\VnisRuns\\BadRoot"));
+    EXPECT_EQ(ReadValue(L"", L"VnisRunsProbe").first, DWORD(REG_NONE));
+
+    // what the application added below its key goes with it
+    HKEY deep = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (appKey + L"\\Sub\\Deep").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &deep, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(deep);
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (appKey + L"\\Sub2").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &deep, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(deep);
+
+    DeleteRegistryEntries(reg);
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, appKey));
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kTestRoot));  // the parent stays
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, L"SOFTWARE"));
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, L"Control Panel"));
+}
+
+// The target a saved shell link points to, and its description.
+std::pair<std::wstring, std::wstring> ReadLink(const VN::WString& path) {
+    IShellLinkW* link = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                reinterpret_cast<void**>(&link))))
+        return {};
+    IPersistFile* file = nullptr;
+    std::pair<std::wstring, std::wstring> result;
+    wchar_t text[MAX_PATH] = {};
+    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
+        SUCCEEDED(file->Load(VN::WidePtr(path), STGM_READ)) && SUCCEEDED(link->GetPath(text, MAX_PATH, nullptr, 0))) {
+        result.first = text;
+        text[0] = 0;
+        link->GetDescription(text, MAX_PATH);
+        result.second = text;
+    }
+    if (file) file->Release();
+    link->Release();
+    return result;
+}
+
+std::wstring Wide(const VN::WString& s) { return std::wstring(VN::WidePtr(s)); }
+
+class ShortcutRun : public RunTest {
+protected:
+    void SetUp() override {
+        RunTest::SetUp();
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        OpenPayload();
+        SetupState& state = GetSetupState();
+        folder_ = Folder("Lumivox");
+        state.installFolder = folder_;
+        state.logPath = folder_ + u"\\uninst.dat";
+        DataNode* files = state.settings.FindChild("files", true);
+        files->SetWString("app.exe", u"app.exe");
+        files->SetWString("readme.txt", u"readme.txt");
+        DataNode* cds = state.settings.FindChild("cds", true);
+        cds->SetWString("n", u"#title# test.lnk");
+        cds->SetWString("f", u"app.exe");
+        cds->SetWString("d", u"Runs #title#");
+        DataNode* cp = state.settings.FindChild("cp", true);
+        cp->FindChild("s0", true)->SetWString("n", u"No target.lnk");
+        DataNode* product = cp->FindChild("d0", true);
+        product->SetWString("n", u"#title# test");
+        DataNode* s0 = product->FindChild("s0", true);
+        s0->SetWString("n", u"#title#.lnk");
+        s0->SetWString("f", u"app.exe");
+        DataNode* s1 = product->FindChild("s1", true);
+        s1->SetWString("n", u"Read me.lnk");
+        s1->SetWString("f", u"readme.txt");
+        DataNode* s3 = product->FindChild("s3", true);  // after the missing s2
+        s3->SetWString("n", u"Never.lnk");
+        s3->SetWString("f", u"app.exe");
+        programs_ = platform::GetShellFolder(0x17);
+        desktop_ = platform::GetShellFolder(0x10);
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(std::filesystem::path(Wide(programs_ + u"\\Lumivox test")));
+        std::filesystem::remove(std::filesystem::path(Wide(desktop_ + u"\\Lumivox test.lnk")));
+        CoUninitialize();
+        RunTest::TearDown();
+    }
+    VN::WString folder_, programs_, desktop_;
+};
+
+TEST_F(ShortcutRun, LinksAreMadeRecordedAndRemovedAgain) {
+    SetupState& state = GetSetupState();
+    CreateComponents(state);
+    ASSERT_EQ(state.components.size(), 3u);
+    state.components[1]->SetSelected(false);  // no desktop shortcut
+    SetupWorker();
+
+    VN::WString menu = programs_ + u"\\Lumivox test";
+    EXPECT_EQ(Records(state.log.Tree(), "d"), (std::vector<VN::WString>{folder_, menu}));
+    EXPECT_EQ(Records(state.log.Tree(), "f"),
+              (std::vector<VN::WString>{folder_ + u"\\app.exe", folder_ + u"\\readme.txt", menu + u"\\Lumivox.lnk",
+                                        menu + u"\\Read me.lnk", state.logPath}));
+    EXPECT_EQ(ReadLink(menu + u"\\Lumivox.lnk").first, Wide(folder_ + u"\\app.exe"));
+    EXPECT_EQ(ReadLink(menu + u"\\Read me.lnk"), std::make_pair(Wide(folder_ + u"\\readme.txt"), std::wstring()));
+    EXPECT_FALSE(Exists(programs_ + u"\\No target.lnk"));
+    EXPECT_FALSE(Exists(menu + u"\\Never.lnk"));
+    EXPECT_FALSE(Exists(desktop_ + u"\\Lumivox test.lnk"));
+
+    // the uninstaller, a later process, removes everything the log lists
+    ResetSetupState();
+    state.uninstallMode = true;
+    state.log.Load(folder_ + u"\\uninst.dat");
+    SetupWorker();
+    EXPECT_FALSE(Exists(folder_));
+    EXPECT_FALSE(Exists(menu));
+    EXPECT_TRUE(Exists(programs_));
+}
+
+TEST_F(ShortcutRun, TheDesktopLinkGoesToTheUsersOwnDesktopWhenUserOnly) {
+    SetupState& state = GetSetupState();
+    state.userOnly = true;
+    CreateComponents(state);
+    state.components[1]->Install();
+    VN::WString link = desktop_ + u"\\Lumivox test.lnk";
+    EXPECT_EQ(ReadLink(link), std::make_pair(Wide(folder_ + u"\\app.exe"), std::wstring(L"Runs Lumivox")));
+    EXPECT_EQ(state.log.FileAt(0), link);
+}
+
+class RunningCheck : public RunTest {
+protected:
+    // A copy of the sleeper at `path`, started; null on failure.
+    HANDLE StartCopy(const VN::WString& path) {
+        std::filesystem::path target(Wide(path));
+        std::filesystem::create_directories(target.parent_path());
+        if (!CopyFileW(TEXT(VNIS_SLEEPER), target.c_str(), FALSE)) return nullptr;
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION info = {};
+        std::wstring command = L"\"" + target.wstring() + L"\"";
+        if (!CreateProcessW(target.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &info))
+            return nullptr;
+        CloseHandle(info.hThread);
+        processes_.push_back(info.hProcess);
+        return info.hProcess;
+    }
+    // Waits until the check sees `count` instances of `path`.
+    int WaitForCount(const VN::WString& path, int count) {
+        int seen = 0;
+        for (int i = 0; i < 100 && (seen = CountRunningInstances(path)) != count; ++i) Sleep(50);
+        return seen;
+    }
+    void Stop(HANDLE process) {
+        TerminateProcess(process, 0);
+        WaitForSingleObject(process, 5000);
+    }
+    void TearDown() override {
+        for (HANDLE process : processes_) {
+            Stop(process);
+            CloseHandle(process);
+        }
+        RunTest::TearDown();
+    }
+    std::vector<HANDLE> processes_;
+};
+
+TEST_F(RunningCheck, FindsTheInstalledExecutableByItsPath) {
+    SetupState& state = GetSetupState();
+    state.installFolder = Folder("Lumivox");
+    state.settings.SetWString("exe", u"Lumivox.exe");
+    VN::WString exe = Folder("Lumivox\\Lumivox.exe");
+    EXPECT_FALSE(IsApplicationRunning());  // nothing installed yet
+
+    ASSERT_NE(StartCopy(Folder("Other\\Lumivox.exe")), nullptr);
+    ASSERT_EQ(WaitForCount(Folder("Other\\Lumivox.exe"), 1), 1);
+    EXPECT_EQ(CountRunningInstances(exe), 0);  // the same name elsewhere does not count
+    EXPECT_FALSE(IsApplicationRunning());
+
+    HANDLE app = StartCopy(exe);
+    ASSERT_NE(app, nullptr);
+    ASSERT_EQ(WaitForCount(exe, 1), 1);
+    EXPECT_TRUE(IsApplicationRunning());
+    VN::WString upper = exe;
+    for (char16_t& c : upper)
+        if (c >= u'a' && c <= u'z') c = char16_t(c - 32);
+    EXPECT_EQ(CountRunningInstances(upper), 1);
+    EXPECT_EQ(CountRunningInstances(u""), 0);
+
+    Stop(app);
+    EXPECT_EQ(WaitForCount(exe, 0), 0);
+    EXPECT_FALSE(IsApplicationRunning());
+}
+
+TEST_F(RunningCheck, ACyrillicFolderMustMatchInCase) {
+    VN::WString exe = Folder("Программы\\L.exe");
+    ASSERT_NE(StartCopy(exe), nullptr);
+    ASSERT_EQ(WaitForCount(exe, 1), 1);
+    EXPECT_EQ(CountRunningInstances(Folder("программы\\L.exe")), 0);
+}
+
+}  // namespace
