@@ -3,21 +3,12 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include "engine/registry_root_win32.h"
 #include "engine/platform.h"
 
 namespace platform {
 
 namespace {
-
-HKEY RootKey(uint32_t root) {
-    switch (root) {
-        case 0: return HKEY_CLASSES_ROOT;
-        case 1: return HKEY_CURRENT_USER;
-        case 2: return HKEY_LOCAL_MACHINE;
-        case 3: return HKEY_USERS;
-        default: return nullptr;
-    }
-}
 
 // Read, set-value and create-subkey: the value counts as absent for a user
 // who could read but not update the application's key.
@@ -27,7 +18,7 @@ constexpr DWORD kValueUnits = 1024;
 }  // namespace
 
 std::optional<VN::WString> ReadRegistryString(uint32_t root, const VN::WString& key, const VN::WString& name) {
-    HKEY rootKey = RootKey(root);
+    HKEY rootKey = RegistryRootKey(root);
     if (!rootKey) return std::nullopt;
     HKEY opened = nullptr;
     if (RegOpenKeyExW(rootKey, VN::WidePtr(key), 0, kAppKeyAccess, &opened) != ERROR_SUCCESS) return std::nullopt;

@@ -7,21 +7,12 @@
 
 #include <vector>
 
+#include "engine/registry_root_win32.h"
 #include "engine/run_platform.h"
 
 namespace platform {
 
 namespace {
-
-HKEY RootKey(uint32_t root) {
-    switch (root) {
-        case 0: return HKEY_CLASSES_ROOT;
-        case 1: return HKEY_CURRENT_USER;
-        case 2: return HKEY_LOCAL_MACHINE;
-        case 3: return HKEY_USERS;
-        default: return nullptr;
-    }
-}
 
 // Read, set-value and create-subkey, as the application's key is opened
 // everywhere else.
@@ -120,7 +111,7 @@ void CloseAfterRewrite(VN::FileStream& file, const VN::WString& path, const Kept
 }
 
 RegistryKeyHandle CreateRegistryKey(uint32_t root, const VN::WString& key) {
-    HKEY rootKey = RootKey(root);
+    HKEY rootKey = RegistryRootKey(root);
     if (!rootKey) return nullptr;
     HKEY created = nullptr;
     if (RegCreateKeyExW(rootKey, VN::WidePtr(key), 0, nullptr, REG_OPTION_NON_VOLATILE, kKeyAccess, nullptr,
@@ -146,7 +137,7 @@ void CloseRegistryKey(RegistryKeyHandle key) {
 }
 
 void DeleteRegistryTree(uint32_t root, const VN::WString& key) {
-    HKEY rootKey = RootKey(root);
+    HKEY rootKey = RegistryRootKey(root);
     if (rootKey && !key.empty()) DeleteKeyTree(rootKey, VN::WidePtr(key), 0);
 }
 
