@@ -13,6 +13,7 @@
 #include "ui/resources/resource_ids.h"
 #include "ui/start_finish_pages.h"
 #include "ui/uninstall_page.h"
+#include "ui/update_dialog.h"
 #include "ui/window/window_helpers.h"
 #include "ui/window/window_module.h"
 
@@ -93,8 +94,10 @@ void CMainDlg::Initialize() {
     if (CMessageLoop* loop = WindowModule().GetMessageLoop()) loop->AddMessageFilter(this);
     const SetupState& state = GetSetupState();
     if (state.updateMode) {
-        // An update shows no pages; the hidden frame only hosts the update
+        // An update shows no pages; the hidden frame only owns the update
         // dialog, and ends the run as soon as it is over.
+        CUpdateDlg update;
+        update.DoModal(Handle());
         DestroyWindow();
         PostQuitMessage(0);
         return;
@@ -219,6 +222,10 @@ void CMainDlg::OnNext() {
 }
 
 void CMainDlg::OnCancel() {
+    // Escape and the close button arrive as IDCANCEL too. The installing
+    // page offers no Cancel: its run may have cleared its running flag and
+    // still be about to report its end to this frame and its pages.
+    if (current_ && !current_->Cancel().enabled) return;
     const SetupState& state = GetSetupState();
     FrameDecision decision =
         DecideCancel(FrameState{state.updateMode, state.uninstallMode, state.running, OnLastPage()});

@@ -2,5 +2,16 @@
 #include "ui/uninstall_page.h"
 
 #include "engine/setup_state.h"
+#include "ui/components_page.h"
+#include "ui/resources/resource_ids.h"
 
 CUninstallPage::CUninstallPage() : CBasePage(GetPageSpec(PageKind::Uninstall, GetSetupState().uninstallMode)) {}
+
+bool CUninstallPage::CanLeave() { return ApplicationIsClosed(Handle()); }
+
+bool CUninstallPage::HandleMessage(UINT msg, WPARAM, LPARAM, LRESULT& result) {
+    if (msg != WM_INITDIALOG) return false;
+    SetItemText(IDC_UNINSTALL_FOLDER, GetSetupState().uninstallFolder);
+    result = TRUE;
+    return true;
+}

@@ -6,4 +6,10 @@
 class CUninstallPage : public CBasePage {
 public:
     CUninstallPage();
+
+    // Not while the application runs from its folder.
+    bool CanLeave() override;
+
+protected:
+    bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 };

@@ -1,6 +1,7 @@
 // driver_windows.cpp -- what the test driver reads from and does to another process's windows
 #include "tests/driver/driver_windows.h"
 
+#include <cstring>
 #include <regex>
 
 namespace Driver {
@@ -182,6 +183,148 @@ HWND FocusOf(HWND window) {
     DWORD thread = GetWindowThreadProcessId(window, nullptr);
     if (GetGUIThreadInfo(thread, &info) && info.hwndFocus) return info.hwndFocus;
     return window;
+}
+
+namespace {
+
+// The control's process, opened for reading and writing its memory.
+class ControlProcess {
+public:
+    explicit ControlProcess(HWND control) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(control, &pid);
+        handle_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    }
+    ~ControlProcess() {
+        if (handle_) CloseHandle(handle_);
+    }
+    ControlProcess(const ControlProcess&) = delete;
+    ControlProcess& operator=(const ControlProcess&) = delete;
+    HANDLE Handle() const { return handle_; }
+
+private:
+    HANDLE handle_ = nullptr;
+};
+
+const int kTextChars = 1024;
+
+// The text the remote buffer holds, up to its first null.
+std::wstring ReadRemoteText(HANDLE process, void* buffer) {
+    std::wstring text(kTextChars, L'\0');
+    if (!ReadProcessMemory(process, buffer, text.data(), kTextChars * sizeof(wchar_t), nullptr)) return {};
+    text.resize(wcsnlen(text.data(), kTextChars));
+    return text;
+}
+
+std::wstring CheckOfTreeItem(const TVITEMW& item, bool hasPictures) {
+    static const wchar_t* const kPictures[] = {L"unchecked", L"checked", L"unchecked-greyed", L"checked-greyed"};
+    UINT stateImage = (item.state & TVIS_STATEIMAGEMASK) >> 12;
+    if (stateImage == 1 || stateImage == 2) return kPictures[stateImage - 1];
+    if (hasPictures && item.iImage >= 0 && item.iImage < 4) return kPictures[item.iImage];
+    return std::wstring();
+}
+
+HTREEITEM NextTreeItem(HWND tree, UINT relation, HTREEITEM item) {
+    return reinterpret_cast<HTREEITEM>(
+        SendWithTimeout(tree, TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(item)));
+}
+
+void CollectTreeItems(HWND tree, HTREEITEM first, std::vector<HTREEITEM>& handles) {
+    for (HTREEITEM item = first; item && item != reinterpret_cast<HTREEITEM>(-1);
+         item = NextTreeItem(tree, TVGN_NEXT, item)) {
+        handles.push_back(item);
+        CollectTreeItems(tree, NextTreeItem(tree, TVGN_CHILD, item), handles);
+    }
+}
+
+void SendMouse(POINT screen, DWORD buttons) {
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    // absolute coordinates run from 0 to 65535 across the primary screen
+    input.mi.dx = static_cast<LONG>((screen.x * 65536LL + 32768) / GetSystemMetrics(SM_CXSCREEN));
+    input.mi.dy = static_cast<LONG>((screen.y * 65536LL + 32768) / GetSystemMetrics(SM_CYSCREEN));
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons;
+    SendInput(1, &input, sizeof(input));
+}
+
+}  // namespace
+
+bool ListViewItems(HWND list, std::vector<ItemInfo>& items) {
+    items.clear();
+    ControlProcess process(list);
+    if (!process.Handle()) return false;
+    RemoteBuffer request(process.Handle(), sizeof(LVITEMW));
+    RemoteBuffer text(process.Handle(), kTextChars * sizeof(wchar_t));
+    if (!request.Data() || !text.Data()) return false;
+    LRESULT count = SendWithTimeout(list, LVM_GETITEMCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        LVITEMW item = {};
+        item.iSubItem = 0;
+        item.pszText = static_cast<wchar_t*>(text.Data());
+        item.cchTextMax = kTextChars;
+        if (!WriteProcessMemory(process.Handle(), request.Data(), &item, sizeof(item), nullptr)) return false;
+        SendWithTimeout(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(request.Data()));
+        ItemInfo info;
+        info.text = ReadRemoteText(process.Handle(), text.Data());
+        info.selected = SendWithTimeout(list, LVM_GETITEMSTATE, static_cast<WPARAM>(i), LVIS_SELECTED) != 0;
+        items.push_back(info);
+    }
+    return true;
+}
+
+bool TreeViewItems(HWND tree, std::vector<ItemInfo>& items, std::vector<HTREEITEM>* handles) {
+    items.clear();
+    ControlProcess process(tree);
+    if (!process.Handle()) return false;
+    RemoteBuffer request(process.Handle(), sizeof(TVITEMW));
+    RemoteBuffer text(process.Handle(), kTextChars * sizeof(wchar_t));
+    if (!request.Data() || !text.Data()) return false;
+    std::vector<HTREEITEM> order;
+    CollectTreeItems(tree, NextTreeItem(tree, TVGN_ROOT, nullptr), order);
+    HTREEITEM caret = NextTreeItem(tree, TVGN_CARET, nullptr);
+    bool hasPictures = SendWithTimeout(tree, TVM_GETIMAGELIST, TVSIL_NORMAL, 0) != 0;
+    for (HTREEITEM handle : order) {
+        TVITEMW item = {};
+        item.mask = TVIF_HANDLE | TVIF_TEXT | TVIF_IMAGE | TVIF_STATE;
+        item.hItem = handle;
+        item.stateMask = TVIS_STATEIMAGEMASK;
+        item.pszText = static_cast<wchar_t*>(text.Data());
+        item.cchTextMax = kTextChars;
+        if (!WriteProcessMemory(process.Handle(), request.Data(), &item, sizeof(item), nullptr) ||
+            !SendWithTimeout(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(request.Data())) ||
+            !ReadProcessMemory(process.Handle(), request.Data(), &item, sizeof(item), nullptr))
+            return false;
+        ItemInfo info;
+        info.text = ReadRemoteText(process.Handle(), text.Data());
+        info.selected = handle == caret;
+        info.check = CheckOfTreeItem(item, hasPictures);
+        items.push_back(info);
+    }
+    if (handles) *handles = order;
+    return true;
+}
+
+bool TreeItemLabelRect(HWND tree, HTREEITEM item, RECT& rect) {
+    ControlProcess process(tree);
+    if (!process.Handle()) return false;
+    RemoteBuffer remote(process.Handle(), sizeof(RECT));
+    // the request carries the item's handle in the rectangle's place
+    RECT request = {};
+    std::memcpy(&request, &item, sizeof(item));
+    return remote.Data() && WriteProcessMemory(process.Handle(), remote.Data(), &request, sizeof(request), nullptr) &&
+           SendWithTimeout(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(remote.Data())) > 0 &&
+           ReadProcessMemory(process.Handle(), remote.Data(), &rect, sizeof(rect), nullptr);
+}
+
+void MoveMouse(POINT screen) { SendMouse(screen, 0); }
+
+void ClickMouse(POINT screen) {
+    SendMouse(screen, 0);
+    // a hand rests a moment before it presses: the target sees the move
+    // (and its hover) before the button
+    Sleep(100);
+    SendMouse(screen, MOUSEEVENTF_LEFTDOWN);
+    SendMouse(screen, MOUSEEVENTF_LEFTUP);
 }
 
 }  // namespace Driver

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <string>
 #include <vector>
 
@@ -58,5 +60,49 @@ std::vector<std::wstring> ListBoxItems(HWND list, int& selected);
 
 // The window that has the keyboard focus in the thread owning `window`.
 HWND FocusOf(HWND window);
+
+// Memory in another process, freed with the object.
+class RemoteBuffer {
+public:
+    RemoteBuffer(HANDLE process, size_t size)
+        : process_(process), data_(VirtualAllocEx(process, nullptr, size, MEM_COMMIT, PAGE_READWRITE)) {}
+    ~RemoteBuffer() {
+        if (data_) VirtualFreeEx(process_, data_, 0, MEM_RELEASE);
+    }
+    RemoteBuffer(const RemoteBuffer&) = delete;
+    RemoteBuffer& operator=(const RemoteBuffer&) = delete;
+    void* Data() const { return data_; }
+
+private:
+    HANDLE process_;
+    void* data_;
+};
+
+// One row of a list control.
+struct ItemInfo {
+    std::wstring text;
+    bool selected = false;
+    // A tree item's check box: "checked", "unchecked", "checked-greyed",
+    // "unchecked-greyed"; empty for items that show none. Read from the
+    // state image (1 unchecked, 2 checked, as TVS_CHECKBOXES keeps them)
+    // or, without one, from the item's image in the order unchecked,
+    // checked, unchecked greyed, checked greyed: check-box pictures drawn
+    // as item images.
+    std::wstring check;
+};
+
+// List views and tree views keep their items in their own process: these
+// read them through memory allocated there. A tree is read depth first;
+// `handles` gets each item's handle in the same order. False when the
+// process cannot be opened.
+bool ListViewItems(HWND list, std::vector<ItemInfo>& items);
+bool TreeViewItems(HWND tree, std::vector<ItemInfo>& items, std::vector<HTREEITEM>* handles = nullptr);
+// The rectangle of an item's label in the tree's client area.
+bool TreeItemLabelRect(HWND tree, HTREEITEM item, RECT& rect);
+
+// Real mouse input at a point of the screen, through the input queue, as a
+// user's hand would give it: the target reads the cursor position itself.
+void MoveMouse(POINT screen);
+void ClickMouse(POINT screen);
 
 }  // namespace Driver

@@ -24,7 +24,14 @@
 //                                                         STYLE EXSTYLE X Y WIDTH HEIGHT TEXT
 //   get-text [--window W] [--id N]             -> text    TEXT
 //   message-text [--window W]                  -> text    TEXT   (message box)
-//   items [--window W] --id N                  -> item    INDEX SELECTED TEXT (combo or list box)
+//   items [--window W] --id N                  -> item    INDEX SELECTED TEXT [CHECK]
+//                (combo box, list box, list view, tree view; a tree item's CHECK is its
+//                 check box: checked unchecked checked-greyed unchecked-greyed)
+//   expect-item [--window W] --id N [--index I] [--check CHECK] [--timeout S] REGEX
+//                (an item, the one at I when given, -1 the last, whose text matches)
+//   click-item [--window W] --id N [--on label|icon|right] INDEX
+//                (a real mouse click on a tree item)
+//   move-mouse [--window W] [--id N] --x X --y Y   (the real mouse, to X, Y of the client area)
 //   expect-text [--window W] [--id N] [--timeout S] TEXT
 //   expect-match [--window W] [--id N] [--timeout S] REGEX
 //   expect-message [--window W] [--timeout S] TEXT    (the text of a message box)
@@ -40,10 +47,15 @@
 //   command [--window W] --id N                (posted WM_COMMAND with id N, as a page or a
 //                                               worker sends it; whatever the button's state)
 //   select-combo [--window W] --id N INDEX     (CB_SETCURSEL, then CBN_SELCHANGE to the parent)
-//   key [--window W] VK                        (to the focused control: ESCAPE RETURN TAB SPACE
-//                                               UP DOWN LEFT RIGHT, or a number)
+//   key [--window W] [--alt 1] VK              (to the focused control: ESCAPE RETURN TAB SPACE
+//                                               UP DOWN LEFT RIGHT F4, or a number; --alt
+//                                               sends it as a system key, with Alt held)
 //   close [--window W]                         (the close button: SC_CLOSE)
 //   wait-closed [--window W] [--timeout S]
+//   expect-no-window [--class C] [--title T] [--title-regex R] [--timeout S]
+//                (no such visible window appears within the timeout, default 3 s)
+//   expect-style [--window W] [--id N] [--ex 1] [not] MASK   (style bits all set, or none)
+//   expect-progress [--window W] --id N [--timeout S] (POS MAX | full)
 //   pid [--window W]                           -> pid     PID
 //   wait-exit PID [--timeout S]                -> exit    CODE
 //   sleep MS
@@ -55,6 +67,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <map>
@@ -193,22 +206,7 @@ bool ParseSeconds(const std::wstring& text, double& seconds) {
     return end && *end == L'\0' && seconds >= 0;
 }
 
-// A remote copy of `size` bytes in another process, freed with the object.
-class RemoteBuffer {
-public:
-    RemoteBuffer(HANDLE process, size_t size)
-        : process_(process), data_(VirtualAllocEx(process, nullptr, size, MEM_COMMIT, PAGE_READWRITE)) {}
-    ~RemoteBuffer() {
-        if (data_) VirtualFreeEx(process_, data_, 0, MEM_RELEASE);
-    }
-    RemoteBuffer(const RemoteBuffer&) = delete;
-    RemoteBuffer& operator=(const RemoteBuffer&) = delete;
-    void* Data() const { return data_; }
-
-private:
-    HANDLE process_;
-    void* data_;
-};
+using Driver::RemoteBuffer;
 
 // An ANSI rich edit control answers WM_GETTEXT in its code page, which
 // loses what the page cannot hold (Cyrillic under 1252); EM_GETTEXTEX in
@@ -274,6 +272,14 @@ private:
     bool WaitClosed(const Arguments& args, std::string& error);
     bool Pid(const Arguments& args, std::string& error);
     bool WaitExit(const Arguments& args, std::string& error);
+    bool ExpectItem(const Arguments& args, std::string& error);
+    bool ClickItem(const Arguments& args, std::string& error);
+    bool MoveMouseTo(const Arguments& args, std::string& error);
+    bool ExpectNoWindow(const Arguments& args, std::string& error);
+    bool ExpectStyle(const Arguments& args, std::string& error);
+    bool ExpectProgress(const Arguments& args, std::string& error);
+    // The window query of wait-window's options.
+    bool ParseQuery(const Arguments& args, Driver::WindowQuery& query, std::string& error);
 
     // `mayBeGone`: a window that no longer exists is no error.
     bool ResolveWindow(const Arguments& args, HWND& window, std::string& error, bool mayBeGone = false);
@@ -346,8 +352,7 @@ bool Session::ResolveTarget(const Arguments& args, HWND& target, std::string& er
     return ResolveWindow(args, target, error);
 }
 
-bool Session::WaitWindow(const Arguments& args, std::string& error) {
-    Driver::WindowQuery query;
+bool Session::ParseQuery(const Arguments& args, Driver::WindowQuery& query, std::string& error) {
     query.className = args.Get(L"--class");
     query.title = args.Get(L"--title");
     query.titleRegex = args.Get(L"--title-regex");
@@ -364,6 +369,12 @@ bool Session::WaitWindow(const Arguments& args, std::string& error) {
         }
         query.pid = static_cast<DWORD>(pid);
     }
+    return true;
+}
+
+bool Session::WaitWindow(const Arguments& args, std::string& error) {
+    Driver::WindowQuery query;
+    if (!ParseQuery(args, query, error)) return false;
     double seconds = 0;
     if (!Timeout(args, kDefaultWaitSeconds, seconds, error)) return false;
 
@@ -578,32 +589,153 @@ bool Session::MessageText(const Arguments& args, std::string& error) {
     return true;
 }
 
-// The items of a combo box or list box. List views and tree views keep
-// their items in the other process's memory: reading them needs
-// VirtualAllocEx and ReadProcessMemory, and joins here when a page uses one.
-bool ReadItems(HWND control, std::vector<std::wstring>& items, int& selected, std::string& error) {
+// The items of a combo box, list box, list view or tree view.
+bool ReadItems(HWND control, std::vector<Driver::ItemInfo>& items, std::string& error) {
     std::wstring className = Driver::Describe(control).className;
+    auto fromStrings = [&items](const std::vector<std::wstring>& texts, int selected) {
+        items.clear();
+        for (size_t i = 0; i < texts.size(); ++i) {
+            Driver::ItemInfo item;
+            item.text = texts[i];
+            item.selected = static_cast<int>(i) == selected;
+            items.push_back(item);
+        }
+    };
+    int selected = -1;
+    bool ok = true;
     if (_wcsicmp(className.c_str(), L"ComboBox") == 0) {
-        items = Driver::ComboItems(control, selected);
+        std::vector<std::wstring> texts = Driver::ComboItems(control, selected);
+        fromStrings(texts, selected);
     } else if (_wcsicmp(className.c_str(), L"ListBox") == 0) {
-        items = Driver::ListBoxItems(control, selected);
+        std::vector<std::wstring> texts = Driver::ListBoxItems(control, selected);
+        fromStrings(texts, selected);
+    } else if (_wcsicmp(className.c_str(), WC_LISTVIEWW) == 0) {
+        ok = Driver::ListViewItems(control, items);
+    } else if (_wcsicmp(className.c_str(), WC_TREEVIEWW) == 0) {
+        ok = Driver::TreeViewItems(control, items);
     } else {
-        error = "items of a " + ToUtf8(className) + " cannot be read yet";
+        error = "items of a " + ToUtf8(className) + " cannot be read";
         return false;
     }
-    return true;
+    if (!ok) error = "cannot read the items in the control's process";
+    return ok;
+}
+
+int SelectedIndex(const std::vector<Driver::ItemInfo>& items) {
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].selected) return static_cast<int>(i);
+    return -1;
 }
 
 bool Session::Items(const Arguments& args, std::string& error) {
     HWND control = nullptr;
     if (!ResolveControl(args, control, error)) return false;
-    int selected = -1;
-    std::vector<std::wstring> items;
-    if (!ReadItems(control, items, selected, error)) return false;
+    std::vector<Driver::ItemInfo> items;
+    if (!ReadItems(control, items, error)) return false;
     for (size_t i = 0; i < items.size(); ++i) {
-        Emit("item\t" + std::to_string(i) + "\t" + (static_cast<int>(i) == selected ? "1" : "0") + "\t" +
-             Escape(items[i]));
+        std::string check = items[i].check.empty() ? "" : "\t" + ToUtf8(items[i].check);
+        Emit("item\t" + std::to_string(i) + "\t" + (items[i].selected ? "1" : "0") + "\t" + Escape(items[i].text) +
+             check);
     }
+    return true;
+}
+
+// An item whose text matches the pattern: the one at --index (-1: the
+// last), or any; with --check its check box must be in that state too.
+bool Session::ExpectItem(const Arguments& args, std::string& error) {
+    if (args.positional.size() != 1) {
+        error = "expect-item needs one pattern";
+        return false;
+    }
+    std::wregex pattern;
+    try {
+        pattern.assign(args.positional[0], std::regex::ECMAScript);
+    } catch (const std::regex_error&) {
+        error = "invalid pattern: " + ToUtf8(args.positional[0]);
+        return false;
+    }
+    long long index = 0;
+    bool atIndex = args.Has(L"--index");
+    if (atIndex && !ParseInt(args.Get(L"--index"), index)) {
+        error = "--index needs a number";
+        return false;
+    }
+    std::wstring check = args.Get(L"--check");
+    double seconds = 0;
+    if (!Timeout(args, kDefaultExpectSeconds, seconds, error)) return false;
+    ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
+    std::string seen;
+    for (;;) {
+        HWND control = nullptr;
+        std::vector<Driver::ItemInfo> items;
+        if (!ResolveControl(args, control, error) || !ReadItems(control, items, error)) return false;
+        long long first = 0, last = static_cast<long long>(items.size()) - 1;
+        if (atIndex) first = last = index < 0 ? static_cast<long long>(items.size()) + index : index;
+        seen.clear();
+        for (long long i = std::max(first, 0LL); i <= last && i < static_cast<long long>(items.size()); ++i) {
+            const Driver::ItemInfo& item = items[static_cast<size_t>(i)];
+            if (std::regex_search(item.text, pattern) && (check.empty() || item.check == check)) return true;
+            seen += (seen.empty() ? "" : " | ") + std::to_string(i) + ": " + Escape(item.text) +
+                    (item.check.empty() ? "" : " [" + ToUtf8(item.check) + "]");
+        }
+        if (GetTickCount64() >= deadline) break;
+        Sleep(kPollMs);
+    }
+    error = "no item matches \"" + Escape(args.positional[0]) + "\"" +
+            (check.empty() ? "" : " with " + ToUtf8(check)) + "; seen: " + (seen.empty() ? "nothing" : seen);
+    return false;
+}
+
+// A real click on a tree item: on its label (the default), on its icon
+// (16 pixels left of the label), or to the right of its label.
+bool Session::ClickItem(const Arguments& args, std::string& error) {
+    HWND tree = nullptr;
+    if (!ResolveControl(args, tree, error)) return false;
+    long long index = 0;
+    if (args.positional.size() != 1 || !ParseInt(args.positional[0], index)) {
+        error = "click-item needs one item index";
+        return false;
+    }
+    std::vector<Driver::ItemInfo> items;
+    std::vector<HTREEITEM> handles;
+    if (!Driver::TreeViewItems(tree, items, &handles)) {
+        error = "cannot read the tree's items";
+        return false;
+    }
+    if (index < 0 || static_cast<size_t>(index) >= handles.size()) {
+        error = "index " + std::to_string(index) + " outside the " + std::to_string(handles.size()) + " items";
+        return false;
+    }
+    RECT label = {};
+    if (!Driver::TreeItemLabelRect(tree, handles[static_cast<size_t>(index)], label)) {
+        error = "the item has no rectangle (not visible?)";
+        return false;
+    }
+    std::wstring part = args.Has(L"--on") ? args.Get(L"--on") : L"label";
+    POINT at = {(label.left + label.right) / 2, (label.top + label.bottom) / 2};
+    if (part == L"icon") at.x = label.left - 8;
+    else if (part == L"right") at.x = label.right + 12;
+    else if (part != L"label") {
+        error = "--on takes label, icon or right";
+        return false;
+    }
+    ClientToScreen(tree, &at);
+    Driver::ClickMouse(at);
+    return true;
+}
+
+// The mouse to a point of a window's (or a control's) client area.
+bool Session::MoveMouseTo(const Arguments& args, std::string& error) {
+    long long x = 0, y = 0;
+    if (!ParseInt(args.Get(L"--x"), x) || !ParseInt(args.Get(L"--y"), y)) {
+        error = "move-mouse needs --x and --y";
+        return false;
+    }
+    HWND target = nullptr;
+    if (!ResolveTarget(args, target, error)) return false;
+    POINT at = {static_cast<LONG>(x), static_cast<LONG>(y)};
+    ClientToScreen(target, &at);
+    Driver::MoveMouse(at);
     return true;
 }
 
@@ -689,8 +821,9 @@ bool Session::ExpectSelected(const Arguments& args, std::string& error) {
     for (;;) {
         HWND control = nullptr;
         if (!ResolveControl(args, control, error)) return false;
-        std::vector<std::wstring> items;
-        if (!ReadItems(control, items, selected, error)) return false;
+        std::vector<Driver::ItemInfo> items;
+        if (!ReadItems(control, items, error)) return false;
+        selected = SelectedIndex(items);
         if (selected == wanted) return true;
         if (GetTickCount64() >= deadline) break;
         Sleep(kPollMs);
@@ -745,7 +878,7 @@ bool Session::Key(const Arguments& args, std::string& error) {
         UINT vk;
     } kKeys[] = {{L"ESCAPE", VK_ESCAPE}, {L"RETURN", VK_RETURN}, {L"ENTER", VK_RETURN}, {L"TAB", VK_TAB},
                  {L"SPACE", VK_SPACE},   {L"UP", VK_UP},         {L"DOWN", VK_DOWN},     {L"LEFT", VK_LEFT},
-                 {L"RIGHT", VK_RIGHT}};
+                 {L"RIGHT", VK_RIGHT}, {L"F4", VK_F4}};
     UINT vk = 0;
     for (const auto& key : kKeys) {
         if (args.positional[0] == key.name) vk = key.vk;
@@ -757,11 +890,14 @@ bool Session::Key(const Arguments& args, std::string& error) {
         return false;
     }
     // Posted to the focused control, as the keyboard would, so that the
-    // target's own message loop (and its dialog keys) sees it.
+    // target's own message loop (and its dialog keys) sees it. With Alt
+    // held the keys are system keys: Alt+F4 asks the window to close.
     HWND target = Driver::FocusOf(window);
+    bool alt = args.Has(L"--alt");
     LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)) << 16;
-    PostMessageW(target, WM_KEYDOWN, vk, 1 | scan);
-    PostMessageW(target, WM_KEYUP, vk, 1 | scan | (LPARAM(3) << 30));
+    LPARAM context = alt ? LPARAM(1) << 29 : 0;
+    PostMessageW(target, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, 1 | scan | context);
+    PostMessageW(target, alt ? WM_SYSKEYUP : WM_KEYUP, vk, 1 | scan | context | (LPARAM(3) << 30));
     return true;
 }
 
@@ -822,6 +958,81 @@ bool Session::WaitExit(const Arguments& args, std::string& error) {
     return true;
 }
 
+// That no visible window matching the query shows up during the whole
+// timeout (default 3 s): a program that must not start.
+bool Session::ExpectNoWindow(const Arguments& args, std::string& error) {
+    Driver::WindowQuery query;
+    if (!ParseQuery(args, query, error)) return false;
+    double seconds = 0;
+    if (!Timeout(args, 3, seconds, error)) return false;
+    ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
+    for (;;) {
+        std::vector<HWND> found;
+        std::wstring problem;
+        if (!Driver::FindTopLevel(query, found, problem)) {
+            error = ToUtf8(problem);
+            return false;
+        }
+        if (!found.empty()) {
+            WindowInfo info = Driver::Describe(found.front());
+            error = "window " + HandleText(found.front()) + " \"" + Escape(info.text) + "\" is there";
+            return false;
+        }
+        if (GetTickCount64() >= deadline) return true;
+        Sleep(kPollMs);
+    }
+}
+
+// Style bits of a window or control: all of MASK set, or with "not" none.
+// With --ex the extended style.
+bool Session::ExpectStyle(const Arguments& args, std::string& error) {
+    bool negate = !args.positional.empty() && args.positional[0] == L"not";
+    size_t maskAt = negate ? 1 : 0;
+    long long mask = 0;
+    if (args.positional.size() != maskAt + 1 || !ParseInt(args.positional[maskAt], mask) || mask == 0) {
+        error = "expect-style needs a mask (0x...), after \"not\" to exclude it";
+        return false;
+    }
+    HWND target = nullptr;
+    if (!ResolveTarget(args, target, error)) return false;
+    LONG_PTR style = GetWindowLongPtrW(target, args.Has(L"--ex") ? GWL_EXSTYLE : GWL_STYLE);
+    LONG_PTR bits = style & static_cast<LONG_PTR>(mask);
+    if (negate ? bits == 0 : bits == static_cast<LONG_PTR>(mask)) return true;
+    char text[96];
+    std::snprintf(text, sizeof(text), "the style is 0x%08llx", static_cast<unsigned long long>(style));
+    error = text;
+    return false;
+}
+
+// A progress bar's position and upper bound: POS MAX, or "full" for a bar
+// whose position has reached an upper bound above 0.
+bool Session::ExpectProgress(const Arguments& args, std::string& error) {
+    bool full = args.positional.size() == 1 && args.positional[0] == L"full";
+    long long wantedPos = 0, wantedMax = 0;
+    if (!full && (args.positional.size() != 2 || !ParseInt(args.positional[0], wantedPos) ||
+                  !ParseInt(args.positional[1], wantedMax))) {
+        error = "expect-progress needs POS MAX or \"full\"";
+        return false;
+    }
+    double seconds = 0;
+    if (!Timeout(args, kDefaultExpectSeconds, seconds, error)) return false;
+    ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
+    for (;;) {
+        HWND bar = nullptr;
+        if (!ResolveControl(args, bar, error)) return false;
+        DWORD_PTR pos = 0, max = 0;
+        SendMessageTimeoutW(bar, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 3000, &pos);
+        SendMessageTimeoutW(bar, PBM_GETRANGE, FALSE, 0, SMTO_ABORTIFHUNG, 3000, &max);
+        long long p = static_cast<long long>(pos), m = static_cast<long long>(max);
+        if (full ? (m > 0 && p == m) : (p == wantedPos && m == wantedMax)) return true;
+        if (GetTickCount64() >= deadline) {
+            error = "the bar stands at " + std::to_string(p) + " of " + std::to_string(m);
+            return false;
+        }
+        Sleep(kPollMs);
+    }
+}
+
 bool Session::Execute(const std::vector<std::wstring>& words, std::string& error) {
     Arguments args;
     if (!ParseArguments(words, args, error)) return false;
@@ -850,6 +1061,12 @@ bool Session::Execute(const std::vector<std::wstring>& words, std::string& error
     if (command == L"wait-closed") return WaitClosed(args, error);
     if (command == L"pid") return Pid(args, error);
     if (command == L"wait-exit") return WaitExit(args, error);
+    if (command == L"expect-item") return ExpectItem(args, error);
+    if (command == L"click-item") return ClickItem(args, error);
+    if (command == L"move-mouse") return MoveMouseTo(args, error);
+    if (command == L"expect-no-window") return ExpectNoWindow(args, error);
+    if (command == L"expect-style") return ExpectStyle(args, error);
+    if (command == L"expect-progress") return ExpectProgress(args, error);
     if (command == L"sleep") {
         long long ms = 0;
         if (args.positional.size() != 1 || !ParseInt(args.positional[0], ms) || ms < 0) {

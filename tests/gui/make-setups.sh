@@ -5,6 +5,8 @@
 #   WORK/lumivox-uninst.exe  the same with the uninstaller's mode word (2) in its
 #                            trailer, as the launcher leaves its copy
 #   WORK/plain.exe           the example with a skin without pictures or fonts
+#   WORK/bulk.exe            the example with 1500 more small files, so that a run
+#                            lasts a few seconds under Wine
 set -euo pipefail
 vnpack=$1 stub=$2 project=$3 work=$4
 
@@ -22,3 +24,11 @@ mkdir "$work/plain-project/skin"
 printf '[images]\n[fonts]\n[colors]\n' >"$work/plain-project/skin/skin.toml"
 "$vnpack" build "$work/plain-project" -o "$work/plain.exe" --arch x64 --stub "$stub" >/dev/null
 rm -rf "$work/plain-project"
+
+cp -r "$project" "$work/bulk-project"
+mkdir "$work/bulk-project/files/bulk"
+for i in $(seq 1500); do
+    printf 'file %d of the bulk\n' "$i" >"$work/bulk-project/files/bulk/$i.txt"
+done
+"$vnpack" build "$work/bulk-project" -o "$work/bulk.exe" --arch x64 --stub "$stub" >/dev/null
+rm -rf "$work/bulk-project"

@@ -36,12 +36,20 @@ walk() {
     }
 }
 walk screenshots_install.vds --expect-exit 2 -- "$work/setups/lumivox.exe"
-# the language stored by the installation, as an uninstaller finds it
+# an update over an older version, long enough (bulk) to be seen
+hooks=$here/prefix-hooks.sh
+walk screenshots_update.vds --expect-exit 0 \
+    --before "bash $hooks app-folder-as 'C:\Lumivox'" --before "bash $hooks installed-version 2.0.0" \
+    -- "$work/setups/bulk.exe" update
+# the uninstaller of an installation in C:\Lumivox (an update goes where the
+# registry says), with the language that installation stored
 walk screenshots_uninstall.vds --expect-exit 2 \
-    --before '"$VNIS_WINE" reg add "HKCU\\SOFTWARE\\Kestrova\\Lumivox" /v Language /d en /f' \
+    --before "bash $hooks app-folder-as 'C:\Lumivox'" --before "bash $hooks installed-version 2.0.0" \
+    --before "bash $hooks install-silently '$work/setups/lumivox.exe'" \
     -- "$work/setups/lumivox-uninst.exe" 'C:\Lumivox'
 
 mkdir -p "$out"
+rm -f "$out"/*.png
 # The Wine desktop around the window is one flat colour: trimming it
 # leaves the window with its frame.
 for shot in "$work"/shots/*.png; do

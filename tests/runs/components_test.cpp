@@ -95,6 +95,10 @@ TEST(RunningCheck, TheInstalledExecutableNeedsFolderAndName) {
     EXPECT_TRUE(InstalledExecutablePath().empty());
     state.settings.SetWString("exe", u"Lumivox.exe");
     EXPECT_EQ(InstalledExecutablePath(), u"C:\\Apps\\Lumivox\\Lumivox.exe");
+    // The uninstaller watches the folder it was started for.
+    state.uninstallMode = true;
+    state.uninstallFolder = u"D:\\Elsewhere\\Lumivox\\";
+    EXPECT_EQ(InstalledExecutablePath(), u"D:\\Elsewhere\\Lumivox\\Lumivox.exe");
     ResetSetupState();
 }
 
