@@ -61,9 +61,12 @@ screenshots: asan win64
 	tests/gui/screenshots.sh $(BUILD)/asan/tools/vnpack/vnpack $(BUILD)/win64 docs/screenshots
 
 # Benchmarks, on the release build; each prints its table and fails when a
-# target is missed.
-bench: native
-	$(BUILD)/native/bench/archive_bench
+# target is missed. The install bench runs our setup and an NSIS installer
+# under Wine (installs nsis; BENCH_RUNS=3 runs each by default).
+bench: native win64 win32
+	@rc=0; $(BUILD)/native/bench/archive_bench || rc=1; \
+	  bench/install_bench.sh $(BUILD)/native $(BUILD)/win64 $(BUILD)/win32 || rc=1; \
+	  exit $$rc
 
 # libFuzzer targets, each run for a bounded time (FUZZ_SECONDS per target).
 FUZZ_SECONDS ?= 60
