@@ -61,6 +61,9 @@ void CInstallingPage::Initialize() {
 
 void CInstallingPage::SetRange(uint32_t total) {
     SendMessageW(progress_, PBM_SETRANGE32, 0, static_cast<LPARAM>(total));
+    RECT bar = {};
+    GetClientRect(progress_, &bar);
+    shown_.Reset(total, uint32_t(bar.right - bar.left));
 }
 
 void CInstallingPage::AddLine(const VN::WString& text, bool step) {
@@ -78,7 +81,7 @@ void CInstallingPage::AppendLine(const VN::WString& text, bool step) {
     item.pszText = const_cast<wchar_t*>(VN::WidePtr(text));
     LRESULT index = SendMessageW(list_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
     SendMessageW(list_, LVM_ENSUREVISIBLE, static_cast<WPARAM>(index), FALSE);
-    SendMessageW(progress_, PBM_SETPOS, static_cast<WPARAM>(steps_), 0);
+    if (shown_.Changes(uint32_t(steps_))) SendMessageW(progress_, PBM_SETPOS, static_cast<WPARAM>(steps_), 0);
     UI::SetWindowString(status_, text);
     if (step) ++steps_;
 }

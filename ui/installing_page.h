@@ -3,6 +3,7 @@
 
 #include "engine/install_run.h"
 #include "ui/base_page.h"
+#include "ui/progress_steps.h"
 
 // Starts the run when it is shown and then shows what the run reports. The
 // run calls the receiver's operations from its worker thread; each is a
@@ -32,6 +33,7 @@ private:
     // Step lines so far; the bar shows the count before the current line,
     // so it is full with the run's last line.
     int steps_ = 0;
+    ProgressSteps shown_;
 };
 
 // Starts the run, once per process, reporting to `receiver`: on its own

@@ -42,11 +42,14 @@ void CUpdateDlg::Initialize() {
 
 void CUpdateDlg::SetRange(uint32_t total) {
     SendMessageW(progress_, PBM_SETRANGE32, 0, static_cast<LPARAM>(total));
+    RECT bar = {};
+    GetClientRect(progress_, &bar);
+    shown_.Reset(total, uint32_t(bar.right - bar.left));
 }
 
 void CUpdateDlg::AddLine(const VN::WString&, bool step) {
     if (!step) return;
-    SendMessageW(progress_, PBM_SETPOS, static_cast<WPARAM>(steps_), 0);
+    if (shown_.Changes(uint32_t(steps_))) SendMessageW(progress_, PBM_SETPOS, static_cast<WPARAM>(steps_), 0);
     ++steps_;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/install_run.h"
+#include "ui/progress_steps.h"
 #include "ui/window/dialog_window.h"
 
 // Run modally by the hidden wizard frame in update mode. It starts the
@@ -25,4 +26,5 @@ private:
 
     HWND progress_ = nullptr;
     int steps_ = 0;  // the next position of the bar
+    ProgressSteps shown_;
 };
