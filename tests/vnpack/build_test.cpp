@@ -180,8 +180,16 @@ TEST(VnpackBuild, ScrambledMemberAndUninstaller) {
     fs::path uninstPath = p.Root() / "Uninst.exe";
     WriteBytes(uninstPath, uninst);
     Payload inner(uninstPath);
-    for (const char* tree : {"set.vndt", "lng.lngp", "res.vndt"})
-        EXPECT_EQ(inner.Member(tree), payload.Member(tree)) << tree;
+    for (const char* tree : {"lng.lngp", "res.vndt"}) EXPECT_EQ(inner.Member(tree), payload.Member(tree)) << tree;
+    // Its settings are the setup's without the file tree, which it never reads.
+    std::unique_ptr<DataNode> setupSettings = payload.Tree("set.vndt");
+    std::unique_ptr<DataNode> uninstSettings = inner.Tree("set.vndt");
+    ASSERT_TRUE(setupSettings && uninstSettings);
+    EXPECT_EQ(uninstSettings->FindChild("files"), nullptr);
+    EXPECT_EQ(uninstSettings->ChildCount() + 1, setupSettings->ChildCount());
+    EXPECT_EQ(uninstSettings->ValueCount(), setupSettings->ValueCount());
+    EXPECT_EQ(uninstSettings->GetWStringRef("ver"), setupSettings->GetWStringRef("ver"));
+    EXPECT_NE(uninstSettings->FindChild("reg"), nullptr);
     RunResult list = Shell("unzip -Z1 " + Quote(uninstPath));
     EXPECT_EQ(list.output, "set.vndt\nlng.lngp\nres.vndt\n");
 }

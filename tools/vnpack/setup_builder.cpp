@@ -169,6 +169,16 @@ std::vector<uint8_t> EncodeTree(const DataNode& node) {
     return std::vector<uint8_t>(data, data + stream.Size());
 }
 
+// The uninstaller extracts nothing: its settings leave out the file tree,
+// which for an application of many files is most of the settings.
+DataNode SettingsForUninstaller(const DataNode& settings) {
+    DataNode copy(settings.Name());
+    for (const auto& value : settings.Values()) copy.SetValue(std::make_unique<DataValue>(*value));
+    for (const auto& child : settings.Children())
+        if (child->Name() != "files") copy.FindChild(child->Name(), true)->Assign(*child);
+    return copy;
+}
+
 std::vector<uint8_t> BuildUninstaller(const std::vector<uint8_t>& stub, const std::vector<uint8_t> trees[3],
                                       int64_t time) {
     MemorySink sink;
@@ -217,12 +227,15 @@ BuildResult BuildSetup(const BuildOptions& options) {
     trees[1] = EncodeTree(project.languages);
     trees[2] = EncodeTree(project.skin);
     trees[0] = EncodeTree(project.settings);
-    std::vector<uint8_t> uninstaller = BuildUninstaller(stub, trees, treeTime);
+    std::vector<uint8_t> uninstallerTrees[3] = {EncodeTree(SettingsForUninstaller(project.settings)), trees[1],
+                                                trees[2]};
+    std::vector<uint8_t> uninstaller = BuildUninstaller(stub, uninstallerTrees, treeTime);
     if (!project.fsizeGiven) {
         SetMainFilesSize(project, uninstaller.size());
         trees[0] = EncodeTree(project.settings);
+        uninstallerTrees[0] = EncodeTree(SettingsForUninstaller(project.settings));
         size_t before = uninstaller.size();
-        uninstaller = BuildUninstaller(stub, trees, treeTime);
+        uninstaller = BuildUninstaller(stub, uninstallerTrees, treeTime);
         if (uninstaller.size() != before) throw PackError("", 0, "internal error: the uninstaller changed size");
     }
 
