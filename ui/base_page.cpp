@@ -27,14 +27,14 @@ bool SkinBackgroundResult(LRESULT& result) {
     return true;
 }
 
-CBasePage::CBasePage(const PageSpec& spec)
-    : CDialogWindow(spec.templateId),
-      key_(spec.key),
-      framed_(spec.framed),
-      back_(spec.back),
-      next_(spec.next),
-      cancel_(spec.cancel),
-      focusControl_(spec.focusControl) {}
+CBasePage::CBasePage(const PageSpec& page)
+    : CDialogWindow(page.templateId),
+      key_(page.key),
+      framed_(page.framed),
+      back_(page.back),
+      next_(page.next),
+      cancel_(page.cancel),
+      focusControl_(page.focusControl) {}
 
 std::string CBasePage::TextKey() const {
     return PageTextKey(key_.c_str(), GetSetupState().uninstallMode);

@@ -16,7 +16,7 @@ void ApplyControlTexts(HWND window, const std::string& key, bool setCaption);
 // shows it when it becomes current and asks it through the three hooks.
 class CBasePage : public CDialogWindow {
 public:
-    explicit CBasePage(const PageSpec& spec);
+    explicit CBasePage(const PageSpec& page);
 
     // The header texts and the control captions from the language pack.
     virtual void LoadTexts();

@@ -30,15 +30,15 @@ constexpr PageKind kUninstallPages[] = {PageKind::Start, PageKind::Uninstall, Pa
                                         PageKind::Finish};
 
 PageSpec FramedPage(unsigned templateId, const char* key, int nextText, int focusControl) {
-    PageSpec spec;
-    spec.templateId = templateId;
-    spec.key = key;
-    spec.framed = true;
-    spec.back = ButtonState{true, true, kBackText};
-    spec.next = ButtonState{true, true, nextText};
-    spec.cancel = ButtonState{true, true, kCancelText};
-    spec.focusControl = focusControl;
-    return spec;
+    PageSpec page;
+    page.templateId = templateId;
+    page.key = key;
+    page.framed = true;
+    page.back = ButtonState{true, true, kBackText};
+    page.next = ButtonState{true, true, nextText};
+    page.cancel = ButtonState{true, true, kCancelText};
+    page.focusControl = focusControl;
+    return page;
 }
 
 UI::Rect Place(int x, int y, int width, int height) {
@@ -48,15 +48,15 @@ UI::Rect Place(int x, int y, int width, int height) {
 }  // namespace
 
 PageSpec GetPageSpec(PageKind kind, bool uninstallMode) {
-    PageSpec spec;
+    PageSpec page;
     switch (kind) {
         case PageKind::Start:
-            spec.templateId = IDD_WELCOME;
-            spec.key = "PS";
-            spec.back = kHidden;
-            spec.next = ButtonState{true, true, kNextText};
-            spec.cancel = ButtonState{true, true, kCancelText};
-            return spec;
+            page.templateId = IDD_WELCOME;
+            page.key = "PS";
+            page.back = kHidden;
+            page.next = ButtonState{true, true, kNextText};
+            page.cancel = ButtonState{true, true, kCancelText};
+            return page;
         case PageKind::License:
             return FramedPage(IDD_LICENSE, "PL", kAgreeText, IDC_LICENSE_TEXT);
         case PageKind::Components:
@@ -65,20 +65,20 @@ PageSpec GetPageSpec(PageKind kind, bool uninstallMode) {
             return FramedPage(IDD_UNINSTALL, "PU", kUninstallText, 0);
         case PageKind::Installing:
             // The run cannot be interrupted: every button stays greyed.
-            spec = FramedPage(IDD_INSTALLING, "PI", kNextText, 0);
-            spec.back.enabled = spec.next.enabled = spec.cancel.enabled = false;
-            return spec;
+            page = FramedPage(IDD_INSTALLING, "PI", kNextText, 0);
+            page.back.enabled = page.next.enabled = page.cancel.enabled = false;
+            return page;
         case PageKind::Finish:
             // Next stays enabled though hidden: an IDOK command still closes
             // the wizard with OK.
-            spec.templateId = IDD_WELCOME;
-            spec.key = "PF";
-            spec.back = kHidden;
-            spec.next = ButtonState{false, true, kNextText};
-            spec.cancel = ButtonState{true, true, uninstallMode ? kCloseText : kFinishText};
-            return spec;
+            page.templateId = IDD_WELCOME;
+            page.key = "PF";
+            page.back = kHidden;
+            page.next = ButtonState{false, true, kNextText};
+            page.cancel = ButtonState{true, true, uninstallMode ? kCloseText : kFinishText};
+            return page;
     }
-    return spec;
+    return page;
 }
 
 const PageKind* PageSequence(bool uninstallMode, size_t& count) {

@@ -95,14 +95,14 @@ void ExpectButton(const ButtonState& got, const ButtonState& want, const char* b
 
 TEST(PageTable, TemplatesKeysButtonsAndFocus) {
     for (const PageCase& c : kPages) {
-        PageSpec spec = GetPageSpec(c.kind, c.uninstall);
-        EXPECT_EQ(spec.templateId, c.templateId) << c.key;
-        EXPECT_STREQ(spec.key, c.key);
-        EXPECT_EQ(spec.framed, c.framed) << c.key;
-        ExpectButton(spec.back, c.back, "Back", c.key);
-        ExpectButton(spec.next, c.next, "Next", c.key);
-        ExpectButton(spec.cancel, c.cancel, "Cancel", c.key);
-        EXPECT_EQ(spec.focusControl, c.focus) << c.key;
+        PageSpec page = GetPageSpec(c.kind, c.uninstall);
+        EXPECT_EQ(page.templateId, c.templateId) << c.key;
+        EXPECT_STREQ(page.key, c.key);
+        EXPECT_EQ(page.framed, c.framed) << c.key;
+        ExpectButton(page.back, c.back, "Back", c.key);
+        ExpectButton(page.next, c.next, "Next", c.key);
+        ExpectButton(page.cancel, c.cancel, "Cancel", c.key);
+        EXPECT_EQ(page.focusControl, c.focus) << c.key;
     }
 }
 
