@@ -123,8 +123,8 @@ install() {
     record "$name" "$tool" files_wrong "$missing"
 }
 
-for spec in "${payloads[@]}"; do
-    read -r name count min max per_folder <<<"$spec"
+for payload in "${payloads[@]}"; do
+    read -r name count min max per_folder <<<"$payload"
     dir=$work/$name
     python3 "$here/make_payload.py" "$dir" --files "$count" --min-size "$min" --max-size "$max" \
         --per-folder "$per_folder" --app "$app" || exit 1
