@@ -9,17 +9,17 @@ static bool IsUsable(FileHandle file) { return file != nullptr && file != INVALI
 
 bool ReadFileAt(FileHandle file, uint64_t offset, void* data, uint32_t count) {
     if (!IsUsable(file)) return false;
+    // Under Wine a read with an offset in OVERLAPPED goes through the
+    // wineserver; moving the file pointer and reading plainly does not. The
+    // pointer is set before every read, so nothing relies on where it was.
+    LARGE_INTEGER at;
+    at.QuadPart = LONGLONG(offset);
+    if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN)) return false;
     uint8_t* out = static_cast<uint8_t*>(data);
     uint32_t done = 0;
     while (done < count) {
-        // An offset in OVERLAPPED makes one synchronous positioned read on a
-        // handle opened without FILE_FLAG_OVERLAPPED.
-        OVERLAPPED at = {};
-        uint64_t position = offset + done;
-        at.Offset = DWORD(position);
-        at.OffsetHigh = DWORD(position >> 32);
         DWORD n = 0;
-        if (!ReadFile(file, out + done, count - done, &n, &at) || n == 0) return false;
+        if (!ReadFile(file, out + done, count - done, &n, nullptr) || n == 0) return false;
         done += n;
     }
     return true;

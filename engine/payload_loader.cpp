@@ -20,7 +20,9 @@ PayloadTrees LoadPayload(SetupState& state, const VN::WString& executablePath,
         trees.fromArchive = true;
         trees.language = state.archive.LoadTree(u"lng.lngp");
         trees.skin = state.archive.LoadTree(u"res.vndt");
-        if (auto settings = state.archive.LoadTree(u"set.vndt")) state.settings.Assign(*settings);
+        // Decoded in place (damage leaves it empty): a copy of a large file
+        // tree would double its cost.
+        if (auto settings = state.archive.ExtractToMemory(u"set.vndt")) state.settings.ReadFrom(*settings);
         return trees;
     }
     state.uninstallMode = false;

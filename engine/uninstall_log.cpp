@@ -29,18 +29,22 @@ bool UninstallLog::Load(const VN::WString& path) {
 
 bool UninstallLog::Save(const VN::WString& path) const { return tree_.SaveFile(path); }
 
-void UninstallLog::IndexExisting(const DataNode& node, std::unordered_set<VN::WString>& known) {
+void UninstallLog::IndexExisting(const DataNode& node, PathIndex& known) {
+    known.reserve(node.ValueCount());
     for (const auto& value : node.Values())
         if (value->Is(DataType::WString)) known.insert(value->WString());
 }
 
-void UninstallLog::Record(DataNode& node, std::unordered_set<VN::WString>& known, const VN::WString& path) {
-    if (!known.insert(path).second) return;
+void UninstallLog::Record(DataNode& node, PathIndex& known, const VN::WString& path) {
+    if (known.count(path)) return;
     // The key is the count; only a damaged log with a gap in its numbering
     // has that key taken already, and then the next free one keeps both.
     uint32_t key = node.ValueCount();
     while (node.FindValue(std::to_string(key))) ++key;
-    node.SetWString(std::to_string(key), path);
+    std::unique_ptr<DataValue> value = DataValue::MakeWString(std::to_string(key), path);
+    const VN::WString& stored = value->WString();
+    node.SetValue(std::move(value));  // the key is free: added, nothing replaced
+    known.insert(stored);
 }
 
 void UninstallLog::RecordFile(const VN::WString& path) { Record(*files_, knownFiles_, path); }

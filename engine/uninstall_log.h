@@ -1,6 +1,7 @@
 // uninstall_log.h -- the record of every file and folder an installation made, kept in "uninst.dat"
 #pragma once
 
+#include <string_view>
 #include <unordered_set>
 
 #include "tree/data_tree.h"
@@ -42,14 +43,18 @@ public:
 
 private:
     void AttachChildren();
-    static void Record(DataNode& node, std::unordered_set<VN::WString>& known, const VN::WString& path);
-    static void IndexExisting(const DataNode& node, std::unordered_set<VN::WString>& known);
+    using PathIndex = std::unordered_set<std::u16string_view>;
+    static void Record(DataNode& node, PathIndex& known, const VN::WString& path);
+    static void IndexExisting(const DataNode& node, PathIndex& known);
 
     DataNode tree_;
     DataNode* files_ = nullptr;
     DataNode* folders_ = nullptr;
     // Recorded paths, so that a record costs constant time however long the
-    // log grows (an installation of 20,000 files records 20,000 paths).
-    std::unordered_set<VN::WString> knownFiles_;
-    std::unordered_set<VN::WString> knownFolders_;
+    // log grows (an installation of 20,000 files records 20,000 paths). The
+    // views point into the tree's own values: each is allocated once and
+    // never replaced, so a path is held only once. Rebuilt whenever the
+    // tree is.
+    PathIndex knownFiles_;
+    PathIndex knownFolders_;
 };

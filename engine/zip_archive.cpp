@@ -62,9 +62,17 @@ bool IsPlausibleSize(const Zip::CentralEntry& e, uint64_t dataLimit) {
     return e.uncompressedSize <= most;
 }
 
+VN::WString WithoutTrailingSeparators(VN::WString path) {
+    while (!path.empty() && IsSeparator(path.back())) path.pop_back();
+    return path;
+}
+
 // Every missing level of `path` is created. Drive roots ("C:") and the empty
-// steps of doubled separators are not folders to create.
+// steps of doubled separators are not folders to create. An existing folder
+// costs one look, not one per level.
 void EnsureFolders(const VN::WString& path) {
+    VN::WString whole = WithoutTrailingSeparators(path);
+    if (!whole.empty() && whole.back() != u':' && ZipPlatform::FolderExists(whole)) return;
     for (size_t i = 1; i <= path.size(); ++i) {
         if (i < path.size() && !IsSeparator(path[i])) continue;
         VN::WString level = path.substr(0, i);
@@ -73,16 +81,14 @@ void EnsureFolders(const VN::WString& path) {
     }
 }
 
-VN::WString WithoutTrailingSeparators(VN::WString path) {
-    while (!path.empty() && IsSeparator(path.back())) path.pop_back();
-    return path;
-}
-
 // Where an entry's data lies and what its headers say, once checked.
 struct EntryLayout {
     Zip::CentralEntry central;
     const uint8_t* storedName = nullptr;
     uint64_t dataStart = 0;
+    // The first bytes of the data, read together with the local header.
+    const uint8_t* dataHead = nullptr;
+    uint32_t dataHeadLength = 0;
     bool hasExtendedTime = false;
     Zip::ExtendedTime extendedTime;
 };
@@ -106,12 +112,17 @@ public:
 
 private:
     ExtractStatus Inflate(uint8_t* out, uint32_t want, uint32_t* produced);
+    // The next compressed bytes: the head read with the header first, then
+    // blocks from the file. False when none are left or a read failed.
+    bool NextInput(const uint8_t** data, uint32_t* count);
 
     z_stream z_;
     bool inflateReady_ = false;
     bool streamEnded_ = false;
     std::vector<uint8_t> input_;
     VN::FileHandle file_ = VN::InvalidFileHandle();
+    const uint8_t* head_ = nullptr;
+    uint32_t headLeft_ = 0;
     uint64_t next_ = 0;
     uint32_t compressedLeft_ = 0;
     uint32_t uncompressedLeft_ = 0;
@@ -138,8 +149,10 @@ ExtractStatus EntryReader::Start(VN::FileHandle file, const EntryLayout& layout,
     }
     if (input_.empty()) input_.resize(kBlockSize);
     file_ = file;
-    next_ = layout.dataStart;
-    compressedLeft_ = e.compressedSize;
+    head_ = layout.dataHead;
+    headLeft_ = layout.dataHeadLength < e.compressedSize ? layout.dataHeadLength : e.compressedSize;
+    next_ = layout.dataStart + headLeft_;
+    compressedLeft_ = e.compressedSize - headLeft_;
     uncompressedLeft_ = e.uncompressedSize;
     size_ = e.uncompressedSize;
     method_ = e.method;
@@ -150,17 +163,33 @@ ExtractStatus EntryReader::Start(VN::FileHandle file, const EntryLayout& layout,
     return ExtractStatus::Ok;
 }
 
+bool EntryReader::NextInput(const uint8_t** data, uint32_t* count) {
+    if (headLeft_ > 0) {
+        *data = head_;
+        *count = headLeft_;
+        head_ += headLeft_;
+        headLeft_ = 0;
+        return true;
+    }
+    if (compressedLeft_ == 0) return false;
+    uint32_t n = compressedLeft_ < kBlockSize ? compressedLeft_ : kBlockSize;
+    if (!VN::ReadFileAt(file_, next_, input_.data(), n)) return false;
+    next_ += n;
+    compressedLeft_ -= n;
+    *data = input_.data();
+    *count = n;
+    return true;
+}
+
 ExtractStatus EntryReader::Inflate(uint8_t* out, uint32_t want, uint32_t* produced) {
     z_.next_out = out;
     z_.avail_out = want;
     while (z_.avail_out == want) {
         if (z_.avail_in == 0) {
-            if (compressedLeft_ == 0 || streamEnded_) return ExtractStatus::DataError;  // truncated
-            uint32_t n = compressedLeft_ < kBlockSize ? compressedLeft_ : kBlockSize;
-            if (!VN::ReadFileAt(file_, next_, input_.data(), n)) return ExtractStatus::DataError;
-            next_ += n;
-            compressedLeft_ -= n;
-            z_.next_in = input_.data();
+            const uint8_t* data = nullptr;
+            uint32_t n = 0;
+            if (streamEnded_ || !NextInput(&data, &n)) return ExtractStatus::DataError;  // truncated
+            z_.next_in = const_cast<uint8_t*>(data);  // zlib only reads it
             z_.avail_in = n;
         }
         uInt inBefore = z_.avail_in;
@@ -181,7 +210,13 @@ ExtractStatus EntryReader::Read(uint8_t* out, uint32_t capacity, uint32_t* produ
     *produced = 0;
     if (uncompressedLeft_ == 0) return ExtractStatus::Ok;
     uint32_t want = capacity < uncompressedLeft_ ? capacity : uncompressedLeft_;
-    if (method_ == Zip::kMethodStored) {
+    if (method_ == Zip::kMethodStored && headLeft_ > 0) {
+        if (want > headLeft_) want = headLeft_;
+        std::memcpy(out, head_, want);
+        head_ += want;
+        headLeft_ -= want;
+        *produced = want;
+    } else if (method_ == Zip::kMethodStored) {
         if (want > kBlockSize) want = kBlockSize;
         if (!VN::ReadFileAt(file_, next_, out, want)) return ExtractStatus::DataError;
         next_ += want;
@@ -208,11 +243,22 @@ struct ZipArchive::OpenState {
     VN::WString baseFolder;
     EntryReader reader;
     std::vector<uint8_t> outputBuffer;  // for extraction to files, made on first use
+    // The entry whose local header was read last, with the bytes read with
+    // it: a lookup and the extraction that follows read the header once.
+    int64_t headIndex = -1;
+    EntryLayout headLayout;
+    std::vector<uint8_t> headWindow;
+    // The folder the last file went into: files come folder by folder, so
+    // its levels are not looked at again for each file.
+    VN::WString readyFolder;
 
     bool ReadDirectory(uint32_t count);
     void BuildNameIndex();
     const uint8_t* StoredName(uint32_t index, Zip::CentralEntry* entry) const;
-    ExtractStatus ReadLayout(uint32_t index, EntryLayout* layout) const;
+    ExtractStatus ReadLayout(uint32_t index, EntryLayout* layout);
+    ExtractStatus ReadLocalHeader(uint32_t index, EntryLayout* layout);
+    bool CreateOutput(ZipPlatform::OutputFile& file, const VN::WString& folder, const VN::WString& path,
+                      uint32_t attributes);
     void FillRecord(uint32_t index, const EntryLayout& layout, ZipEntry* record) const;
     int64_t Lookup(const std::string& wanted) const;
 };
@@ -270,14 +316,31 @@ int64_t ZipArchive::OpenState::Lookup(const std::string& wanted) const {
     }
 }
 
-ExtractStatus ZipArchive::OpenState::ReadLayout(uint32_t index, EntryLayout* layout) const {
+ExtractStatus ZipArchive::OpenState::ReadLayout(uint32_t index, EntryLayout* layout) {
+    if (int64_t(index) == headIndex) {
+        *layout = headLayout;
+        return ExtractStatus::Ok;
+    }
+    headIndex = -1;
+    ExtractStatus status = ReadLocalHeader(index, layout);
+    if (status != ExtractStatus::Ok) return status;
+    headLayout = *layout;
+    headIndex = index;
+    return ExtractStatus::Ok;
+}
+
+// One read brings the header, the name, the extra field and, for a small
+// member, all its data.
+ExtractStatus ZipArchive::OpenState::ReadLocalHeader(uint32_t index, EntryLayout* layout) {
     layout->storedName = StoredName(index, &layout->central);
     const Zip::CentralEntry& e = layout->central;
     uint64_t at = uint64_t(e.localHeaderOffset) + displacement;
     if (at + Zip::kLocalHeaderSize > directoryStart) return ExtractStatus::DataError;
-    uint8_t raw[Zip::kLocalHeaderSize];
+    uint32_t window = directoryStart - at < kBlockSize ? uint32_t(directoryStart - at) : kBlockSize;
+    if (headWindow.empty()) headWindow.resize(kBlockSize);
+    const uint8_t* raw = headWindow.data();
     Zip::LocalHeader local;
-    if (!VN::ReadFileAt(file, at, raw, sizeof raw) || !Zip::ParseLocalHeader(raw, sizeof raw, &local))
+    if (!VN::ReadFileAt(file, at, headWindow.data(), window) || !Zip::ParseLocalHeader(raw, window, &local))
         return ExtractStatus::DataError;
     if (local.method != e.method) return ExtractStatus::DataError;
     if (local.method != Zip::kMethodStored && local.method != Zip::kMethodDeflate) return ExtractStatus::Unsupported;
@@ -286,15 +349,20 @@ ExtractStatus ZipArchive::OpenState::ReadLayout(uint32_t index, EntryLayout* lay
          local.uncompressedSize != e.uncompressedSize))
         return ExtractStatus::DataError;
     if (local.nameLength != e.nameLength) return ExtractStatus::DataError;
-    uint64_t extraAt = at + Zip::kLocalHeaderSize + local.nameLength;
-    layout->dataStart = extraAt + local.extraLength;
+    uint32_t extraOffset = Zip::kLocalHeaderSize + local.nameLength;
+    uint32_t dataOffset = extraOffset + local.extraLength;
+    layout->dataStart = at + dataOffset;
     if (layout->dataStart > directoryStart) return ExtractStatus::DataError;
     layout->hasExtendedTime = false;
-    if (local.extraLength >= 5) {
+    if (local.extraLength >= 5 && dataOffset <= window) {
+        layout->hasExtendedTime = Zip::FindExtendedTime(raw + extraOffset, local.extraLength, &layout->extendedTime);
+    } else if (local.extraLength >= 5) {
         std::vector<uint8_t> extra(local.extraLength);
-        if (!VN::ReadFileAt(file, extraAt, extra.data(), local.extraLength)) return ExtractStatus::DataError;
+        if (!VN::ReadFileAt(file, at + extraOffset, extra.data(), local.extraLength)) return ExtractStatus::DataError;
         layout->hasExtendedTime = Zip::FindExtendedTime(extra.data(), extra.size(), &layout->extendedTime);
     }
+    layout->dataHead = dataOffset < window ? raw + dataOffset : nullptr;
+    layout->dataHeadLength = dataOffset < window ? window - dataOffset : 0;
     return ExtractStatus::Ok;
 }
 
@@ -308,7 +376,11 @@ void ZipArchive::OpenState::FillRecord(uint32_t index, const EntryLayout& layout
     }
     record->name = CleanEntryName(std::move(name));
     record->attributes = AttributesFromHost(e.Host(), e.externalAttributes);
-    uint64_t dosTime = DosTimeToFileTime(e.dosDate, e.dosTime);
+    // The local time conversion asks the system; skipped when the extended
+    // times replace all three.
+    constexpr uint8_t kAllTimes = Zip::kTimeWrite | Zip::kTimeAccess | Zip::kTimeCreation;
+    bool allExtended = layout.hasExtendedTime && (layout.extendedTime.present & kAllTimes) == kAllTimes;
+    uint64_t dosTime = allExtended ? 0 : DosTimeToFileTime(e.dosDate, e.dosTime);
     record->lastAccessTime = record->creationTime = record->lastWriteTime = dosTime;
     if (layout.hasExtendedTime) {
         const Zip::ExtendedTime& t = layout.extendedTime;
@@ -320,6 +392,23 @@ void ZipArchive::OpenState::FillRecord(uint32_t index, const EntryLayout& layout
     record->uncompressedSize = e.uncompressedSize;
     record->method = e.method;
     record->crc32 = e.crc32;
+}
+
+// The folder is made sure of unless the previous file went there too; when
+// the file cannot be created in a folder taken on trust (it may be gone
+// since), the folder is made again and the file tried once more.
+bool ZipArchive::OpenState::CreateOutput(ZipPlatform::OutputFile& output, const VN::WString& folder,
+                                         const VN::WString& path, uint32_t attributes) {
+    bool trusted = folder == readyFolder;
+    if (!trusted) EnsureFolders(folder);
+    if (!output.Create(path, attributes)) {
+        readyFolder.clear();
+        if (!trusted) return false;
+        EnsureFolders(folder);
+        if (!output.Create(path, attributes)) return false;
+    }
+    readyFolder = folder;
+    return true;
 }
 
 ZipArchive::ZipArchive() = default;
@@ -453,10 +542,9 @@ ExtractStatus ZipArchive::ExtractEntryToFile(int32_t index, const VN::WString& t
     size_t lastSeparator = targetName.find_last_of(u"\\/");
     VN::WString folderPart = lastSeparator == VN::WString::npos ? VN::WString() : targetName.substr(0, lastSeparator + 1);
     bool absolute = IsAbsolute(folderPart);
-    EnsureFolders(absolute ? folderPart : state_->baseFolder + folderPart);
-
     ZipPlatform::OutputFile file;
-    if (!file.Create(absolute ? targetName : state_->baseFolder + targetName, entry.attributes))
+    if (!state_->CreateOutput(file, absolute ? folderPart : state_->baseFolder + folderPart,
+                              absolute ? targetName : state_->baseFolder + targetName, entry.attributes))
         return ExtractStatus::CreateFailed;
     status = state_->reader.Start(state_->file, layout, state_->directoryStart);
     if (status != ExtractStatus::Ok) return status;  // the created file stays, empty

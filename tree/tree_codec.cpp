@@ -2,6 +2,9 @@
 #include "tree/data_tree.h"
 #include "tree/file_stream.h"
 
+#include <cstring>
+#include <vector>
+
 namespace {
 
 // The fewest bytes one more value or child can take: a value is at least an
@@ -66,6 +69,48 @@ void WritePayload(VN::Stream& target, const DataValue& value) {
         default: break;
     }
 }
+
+// A write-only stream that gathers bytes and hands them to the file in
+// large pieces; it remembers whether any piece was written short.
+class BufferedFileWriter : public VN::Stream {
+public:
+    explicit BufferedFileWriter(VN::FileStream& file) : file_(file), buffer_(kSize) {}
+
+    uint32_t Write(const void* data, uint32_t count) override {
+        const uint8_t* bytes = static_cast<const uint8_t*>(data);
+        uint32_t left = count;
+        while (left > 0) {
+            if (used_ == kSize && !Flush()) return count - left;
+            uint32_t n = kSize - used_ < left ? kSize - used_ : left;
+            std::memcpy(buffer_.data() + used_, bytes, n);
+            used_ += n;
+            bytes += n;
+            left -= n;
+        }
+        position_ += count;
+        return count;
+    }
+    // True while every byte so far reached the file.
+    bool Flush() {
+        if (used_ > 0 && ok_) ok_ = file_.Write(buffer_.data(), used_) == used_;
+        used_ = 0;
+        return ok_;
+    }
+    uint32_t Read(void*, uint32_t) override { return 0; }
+    uint32_t Seek(int32_t, uint32_t) override { return position_; }
+    uint32_t GetSize() override { return position_; }
+    uint32_t SetSize(uint32_t) override { return position_; }
+    uint32_t GetPosition() override { return position_; }
+    void Close() override { Flush(); }
+
+private:
+    static constexpr uint32_t kSize = 64 * 1024;
+    VN::FileStream& file_;
+    std::vector<uint8_t> buffer_;
+    uint32_t used_ = 0;
+    uint32_t position_ = 0;
+    bool ok_ = true;
+};
 
 }  // namespace
 
@@ -139,16 +184,16 @@ bool DataNode::LoadFile(const VN::WString& path) {
     return ReadFrom(bytes);
 }
 
-// Encoded in memory and written with one call, so that a short write (a
-// full disk) is seen: a log that did not reach the disk is not reported as
-// saved.
+// Encoded through one fixed buffer into the file, so that a large tree (an
+// uninstall log of 20,000 paths) is not held a second time as bytes. Every
+// write is checked: a log that did not reach the disk (a full disk) is not
+// reported as saved.
 bool DataNode::SaveFile(const VN::WString& path) const {
-    VN::MemoryStream bytes;
-    WriteTo(bytes);
     VN::FileStream file;
     if (!file.Open(path, false)) return false;
-    uint32_t size = bytes.GetSize();
-    uint32_t written = size ? file.Write(bytes.GetBuffer(), size) : 0;
+    BufferedFileWriter writer(file);
+    WriteTo(writer);
+    bool whole = writer.Flush();
     file.Close();
-    return written == size;
+    return whole;
 }

@@ -116,6 +116,19 @@ def make_python(out):
             z.writestr(info("deflated.txt", method=zipfile.ZIP_DEFLATED), TEXT)
 
 
+def make_large_parts(out):
+    """Members whose headers or data do not fit in one read block."""
+    padding = struct.pack("<HH", 0xCAFE, 20000) + bytes(20000)
+    members = [
+        (info("stored.bin"), TEXT),
+        (info("wide_extra.txt", extra=padding + ut_block(1600000000, 1600000100, 1500000000)), b"after a wide extra"),
+        (info("deflated.txt", method=zipfile.ZIP_DEFLATED), TEXT),
+    ]
+    with zipfile.ZipFile(os.path.join(out, "large_parts.zip"), "w") as z:
+        for zi, data in members:
+            z.writestr(zi, data)
+
+
 def make_appended(out):
     with open(os.path.join(out, "infozip.zip"), "rb") as f:
         archive = f.read()
@@ -207,6 +220,7 @@ def main():
     os.makedirs(out, exist_ok=True)
     make_infozip(out)
     make_python(out)
+    make_large_parts(out)
     make_appended(out)
     make_damaged(out)
     with open(os.path.join(out, "stamp"), "w") as f:

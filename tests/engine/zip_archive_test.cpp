@@ -8,17 +8,6 @@
 
 namespace {
 
-// The text make_zip_fixtures.py stores as sub/file.txt and ut.txt.
-std::string LongText() {
-    std::string text;
-    char line[64];
-    for (int i = 0; i < 3000; ++i) {
-        snprintf(line, sizeof line, "line %05d of a text that deflates well\n", i);
-        text += line;
-    }
-    return text;
-}
-
 uint64_t Ft(uint32_t unixTime) { return Zip::UnixTimeToFileTime(unixTime); }
 
 std::string Extract(ZipArchive& archive, const VN::WString& name) {
@@ -164,6 +153,13 @@ TEST(ZipEntryRecord, TimesFromDosFieldsThenExtendedTimestamp) {
     EXPECT_EQ(all.lastAccessTime, Ft(1600000100));
     EXPECT_EQ(all.creationTime, Ft(1500000000));
 
+    FixtureArchive w;  // the "UT" block behind 20,000 bytes of another block
+    ASSERT_TRUE(w.Open("large_parts.zip"));
+    ZipEntry wide;
+    ASSERT_TRUE(w.archive.FindEntry(u"wide_extra.txt", &wide));
+    EXPECT_EQ(wide.lastWriteTime, Ft(1600000000));
+    EXPECT_EQ(wide.creationTime, Ft(1500000000));
+
     FixtureArchive z;  // Info-ZIP: write and access time; creation from the MS-DOS fields
     ASSERT_TRUE(z.Open("infozip.zip"));
     ZipEntry file;
@@ -185,6 +181,10 @@ TEST(ZipExtractToMemory, StoredDeflatedEmptyAndDescriptorMembers) {
         {"python_stream.zip", u"stored.txt", "stored behind a descriptor"},
         {"python_stream.zip", u"deflated.txt", LongText()},
         {"streamed.zip", u"-", "streamed streamed streamed"},
+        // Data, or the header itself, longer than one read block.
+        {"large_parts.zip", u"stored.bin", LongText()},
+        {"large_parts.zip", u"deflated.txt", LongText()},
+        {"large_parts.zip", u"wide_extra.txt", "after a wide extra"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

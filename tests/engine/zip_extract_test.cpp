@@ -28,6 +28,23 @@ TEST(ZipExtractToFile, CreatesMissingFoldersUnderTheBaseFolder) {
     EXPECT_EQ(ReadWholeFile(scratch.Path() / "out" / "renamed.bin").substr(0, 4), "VNDT");
 }
 
+TEST(ZipExtractToFile, RepeatedMembersAndAFolderRemovedBetweenFiles) {
+    ScratchFolder scratch;
+    FixtureArchive f;
+    ASSERT_TRUE(f.Open("large_parts.zip"));
+    f.archive.SetBaseFolder(scratch.Wide("out"));
+    int32_t stored = IndexOf(f.archive, u"stored.bin");
+    ASSERT_EQ(f.archive.ExtractEntryToFile(stored, u"one.bin"), ExtractStatus::Ok);
+    ASSERT_EQ(f.archive.ExtractEntryToFile(stored, u"two.bin"), ExtractStatus::Ok);
+    EXPECT_EQ(ReadWholeFile(scratch.Path() / "out" / "one.bin"), LongText());
+    EXPECT_EQ(ReadWholeFile(scratch.Path() / "out" / "two.bin"), LongText());
+
+    // The next file into the same folder must make it again.
+    fs::remove_all(scratch.Path() / "out");
+    ASSERT_EQ(f.archive.ExtractEntryToFile(IndexOf(f.archive, u"deflated.txt"), u"three.txt"), ExtractStatus::Ok);
+    EXPECT_EQ(ReadWholeFile(scratch.Path() / "out" / "three.txt"), LongText());
+}
+
 TEST(ZipExtractToFile, DirectoryMemberOnlyMakesFolders) {
     ScratchFolder scratch;
     FixtureArchive f;

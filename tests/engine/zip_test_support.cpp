@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -52,4 +53,14 @@ std::string ReadWholeFixture(const char* name) {
 
 std::string StreamText(VN::MemoryStream& stream) {
     return std::string(reinterpret_cast<const char*>(stream.GetBuffer()), stream.GetSize());
+}
+
+std::string LongText() {
+    std::string text;
+    char line[64];
+    for (int i = 0; i < 3000; ++i) {
+        snprintf(line, sizeof line, "line %05d of a text that deflates well\n", i);
+        text += line;
+    }
+    return text;
 }

@@ -35,3 +35,5 @@ private:
 std::string ReadWholeFile(const std::filesystem::path& path);
 std::string ReadWholeFixture(const char* name);
 std::string StreamText(VN::MemoryStream& stream);
+// The text make_zip_fixtures.py stores in its long members (TEXT).
+std::string LongText();

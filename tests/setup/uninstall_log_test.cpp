@@ -73,6 +73,31 @@ TEST(UninstallLog, AnUpdateContinuesTheNumberingAndKeepsTheRootName) {
     EXPECT_NE(again.Tree().FindChild("d"), nullptr);
 }
 
+TEST(UninstallLog, ManyPathsStayKnownThroughSaveAndLoad) {
+    // One reused buffer for every path: the log must keep its own copy.
+    constexpr uint32_t kCount = 5000;  // a log far larger than one write block
+    VN::WString path;
+    auto pathOf = [&path](uint32_t i) -> const VN::WString& {
+        path = u"C:\\Program Files\\Lumivox\\data\\file" + VN::Utf8ToUtf16(std::to_string(i)) + u".bin";
+        return path;
+    };
+    UninstallLog log;
+    log.StartNew();
+    for (uint32_t i = 0; i < kCount; ++i) log.RecordFile(pathOf(i));
+    for (uint32_t i = 0; i < kCount; ++i) log.RecordFile(pathOf(i));
+    EXPECT_EQ(log.FileCount(), kCount);
+
+    vnis_test::TempDir dir;
+    ASSERT_TRUE(log.Save(dir.File("uninst.dat")));
+    UninstallLog again;
+    ASSERT_TRUE(again.Load(dir.File("uninst.dat")));
+    for (uint32_t i = 0; i < kCount; ++i) again.RecordFile(pathOf(i));
+    again.RecordFile(u"C:\\new.txt");
+    EXPECT_EQ(again.FileCount(), kCount + 1);
+    EXPECT_EQ(again.FileAt(kCount - 1), pathOf(kCount - 1));
+    EXPECT_EQ(again.FileAt(kCount), u"C:\\new.txt");
+}
+
 TEST(UninstallLog, AMissingLogIsEmptyWithItsChildren) {
     vnis_test::TempDir dir;
     UninstallLog log;

@@ -219,4 +219,23 @@ TEST(TreeCodec, LoadAndSaveFiles) {
     EXPECT_EQ(node.ValueCount() + node.ChildCount(), 0u);
 }
 
+TEST(TreeCodec, SaveFileWritesLargeTreesWholeAndReportsShortWrites) {
+    DataNode node("big");
+    DataNode* child = node.FindChild("f", true);
+    for (int i = 0; i < 3000; ++i) child->SetWString(std::to_string(i), VN::WString(40, char16_t(u'a' + i % 26)));
+    Bytes expected = Encode(node);
+    ASSERT_GT(expected.size(), 3u * 64 * 1024);
+
+    vnis_test::TempDir dir;
+    ASSERT_TRUE(node.SaveFile(dir.File("big.vndt")));
+    VN::FileStream file;
+    ASSERT_TRUE(file.Open(dir.File("big.vndt"), true));
+    Bytes written(file.GetSize());
+    file.Read(written.data(), uint32_t(written.size()));
+    EXPECT_EQ(written, expected);
+#ifndef _WIN32
+    EXPECT_FALSE(node.SaveFile(u"/dev/full"));  // every write fails: no space
+#endif
+}
+
 }  // namespace
