@@ -56,8 +56,13 @@
 //                (no such visible window appears within the timeout, default 3 s)
 //   expect-style [--window W] [--id N] [--ex 1] [not] MASK   (style bits all set, or none)
 //   expect-progress [--window W] --id N [--timeout S] (POS MAX | full)
-//   pid [--window W]                           -> pid     PID
-//   wait-exit PID [--timeout S]                -> exit    CODE
+//   pid [--window W] [--as NAME]               -> pid     PID
+//                (with --as the process is held under NAME, so that its end and
+//                 its exit code can still be read after its windows are gone)
+//   wait-exit (PID | --process NAME) [--timeout S] [--code N]
+//                                              -> exit    CODE
+//                (with --code an error unless the process ended with N)
+//   expect-image --process NAME REGEX          (the path of the process's executable)
 //   sleep MS
 //   echo TEXT                                  -> echo    TEXT
 #include <windows.h>
@@ -272,6 +277,9 @@ private:
     bool WaitClosed(const Arguments& args, std::string& error);
     bool Pid(const Arguments& args, std::string& error);
     bool WaitExit(const Arguments& args, std::string& error);
+    bool ExpectImage(const Arguments& args, std::string& error);
+    // The process held by `pid --as NAME`, named by --process.
+    bool ResolveProcess(const Arguments& args, HANDLE& process, std::string& error);
     bool ExpectItem(const Arguments& args, std::string& error);
     bool ClickItem(const Arguments& args, std::string& error);
     bool MoveMouseTo(const Arguments& args, std::string& error);
@@ -291,6 +299,8 @@ private:
 
     HWND last_ = nullptr;
     std::map<std::wstring, HWND> names_;
+    // Never closed: the driver ends with the scenario.
+    std::map<std::wstring, HANDLE> processes_;
 };
 
 bool Session::Timeout(const Arguments& args, double fallback, double& seconds, std::string& error) {
@@ -929,33 +939,95 @@ bool Session::Pid(const Arguments& args, std::string& error) {
     if (!ResolveWindow(args, window, error)) return false;
     DWORD pid = 0;
     GetWindowThreadProcessId(window, &pid);
+    if (args.Has(L"--as")) {
+        // Opened while the window still exists: a process that has ended
+        // and is held by no one can no longer be opened by its id.
+        HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+        if (!process) {
+            error = "cannot open process " + std::to_string(pid);
+            return false;
+        }
+        processes_[args.Get(L"--as")] = process;
+    }
     Emit("pid\t" + std::to_string(pid));
+    return true;
+}
+
+bool Session::ResolveProcess(const Arguments& args, HANDLE& process, std::string& error) {
+    auto it = processes_.find(args.Get(L"--process"));
+    if (it == processes_.end()) {
+        error = "no process named " + ToUtf8(args.Get(L"--process")) + ": use pid --as first";
+        return false;
+    }
+    process = it->second;
     return true;
 }
 
 bool Session::WaitExit(const Arguments& args, std::string& error) {
     long long pid = 0;
-    if (args.positional.size() != 1 || !ParseInt(args.positional[0], pid)) {
-        error = "wait-exit needs a process id";
+    bool byName = args.Has(L"--process");
+    if (byName ? !args.positional.empty()
+               : args.positional.size() != 1 || !ParseInt(args.positional[0], pid)) {
+        error = "wait-exit needs a process id or --process NAME";
+        return false;
+    }
+    long long wantedCode = 0;
+    if (args.Has(L"--code") && !ParseInt(args.Get(L"--code"), wantedCode)) {
+        error = "--code needs a number";
         return false;
     }
     double seconds = 0;
     if (!Timeout(args, kDefaultWaitSeconds, seconds, error)) return false;
-    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
-    if (!process) {
-        error = "cannot open process " + std::to_string(pid);
-        return false;
+    HANDLE process = nullptr;
+    if (byName) {
+        if (!ResolveProcess(args, process, error)) return false;
+    } else {
+        process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+        if (!process) {
+            error = "cannot open process " + std::to_string(pid);
+            return false;
+        }
     }
     DWORD waited = WaitForSingleObject(process, static_cast<DWORD>(seconds * 1000));
     DWORD code = 0;
     bool ok = waited == WAIT_OBJECT_0 && GetExitCodeProcess(process, &code);
-    CloseHandle(process);
+    if (!byName) CloseHandle(process);
     if (!ok) {
-        error = "process " + std::to_string(pid) + " did not end within the timeout";
+        error = "the process did not end within the timeout";
         return false;
     }
     Emit("exit\t" + std::to_string(code));
+    if (args.Has(L"--code") && static_cast<long long>(code) != wantedCode) {
+        error = "the process ended with " + std::to_string(code) + ", expected " + std::to_string(wantedCode);
+        return false;
+    }
     return true;
+}
+
+bool Session::ExpectImage(const Arguments& args, std::string& error) {
+    if (args.positional.size() != 1) {
+        error = "expect-image needs one pattern";
+        return false;
+    }
+    std::wregex pattern;
+    try {
+        pattern.assign(args.positional[0], std::regex::ECMAScript);
+    } catch (const std::regex_error&) {
+        error = "invalid regular expression";
+        return false;
+    }
+    HANDLE process = nullptr;
+    if (!ResolveProcess(args, process, error)) return false;
+    wchar_t path[MAX_PATH * 2];
+    DWORD size = MAX_PATH * 2;
+    if (!QueryFullProcessImageNameW(process, 0, path, &size)) {
+        error = "cannot read the executable's path";
+        return false;
+    }
+    Emit("image\t" + Escape(path));
+    if (std::regex_search(std::wstring(path, size), pattern)) return true;
+    error = "the executable's path does not match";
+    return false;
 }
 
 // That no visible window matching the query shows up during the whole
@@ -1061,6 +1133,7 @@ bool Session::Execute(const std::vector<std::wstring>& words, std::string& error
     if (command == L"wait-closed") return WaitClosed(args, error);
     if (command == L"pid") return Pid(args, error);
     if (command == L"wait-exit") return WaitExit(args, error);
+    if (command == L"expect-image") return ExpectImage(args, error);
     if (command == L"expect-item") return ExpectItem(args, error);
     if (command == L"click-item") return ClickItem(args, error);
     if (command == L"move-mouse") return MoveMouseTo(args, error);

@@ -7,11 +7,15 @@
 #   WORK/plain.exe           the example with a skin without pictures or fonts
 #   WORK/bulk.exe            the example with 1500 more small files, so that a run
 #                            lasts a few seconds under Wine
+#   WORK/readonly.exe        the example with readme.txt read-only, built from
+#                            WORK/readonly-project, which stays for comparisons
+#   WORK/epoch               the time every member carries (SOURCE_DATE_EPOCH)
 set -euo pipefail
 vnpack=$1 stub=$2 project=$3 work=$4
 
 rm -rf "$work" && mkdir -p "$work"
 export SOURCE_DATE_EPOCH=1767225600
+echo "$SOURCE_DATE_EPOCH" >"$work/epoch"
 "$vnpack" build "$project" -o "$work/lumivox.exe" --arch x64 --stub "$stub" >/dev/null
 
 cp "$work/lumivox.exe" "$work/lumivox-uninst.exe"
@@ -32,3 +36,7 @@ for i in $(seq 1500); do
 done
 "$vnpack" build "$work/bulk-project" -o "$work/bulk.exe" --arch x64 --stub "$stub" >/dev/null
 rm -rf "$work/bulk-project"
+
+cp -r "$project" "$work/readonly-project"
+chmod a-w "$work/readonly-project/files/readme.txt"
+"$vnpack" build "$work/readonly-project" -o "$work/readonly.exe" --arch x64 --stub "$stub" >/dev/null

@@ -12,8 +12,25 @@
 #   registry-value NAME VALUE   the product's registry value NAME reads VALUE
 #   desktop-shortcut | no-desktop-shortcut
 #   start-menu-shortcut         Lumivox.lnk in the Start-menu folder Lumivox
+#   no-start-menu-folder        no folder Lumivox in the Start-menu folder
+#   update-with SETUP           "SETUP update" of a setup in VNIS_SETUPS, to its end
+#   launch-uninstaller          the command the registry's "UninstallString" names,
+#                               started as the list of installed programs does; the
+#                               launcher must end at once with 0
+#   user-file NAME              a file the user made in the installation folder
+#   app-subkey                  a subkey with a value below the product's key, as the
+#                               application might make
+#   registry-removed            the product's key and its entry among the installed
+#                               programs are gone, their parent keys stay
+#   temp-clean                  no "vnu" file left anywhere on drive C, within 10 s
+#   installed-files PROJECT | shortcut-targets | log-order | registry-entries |
+#   keep-log | log-extended | lines-follow-log | log-removed [--but-folder-with NAME] |
+#   snapshot NAME | nothing-left NAME
+#                               prefix-state.py's checks (see there)
 set -u
+here=$(cd "$(dirname "$0")" && pwd)
 key='HKCU\SOFTWARE\Kestrova\Lumivox'
+uninst_key='HKCU\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Lumivox'
 users=$WINEPREFIX/drive_c/users
 
 die() {
@@ -23,6 +40,15 @@ die() {
 
 unix_path() {
     WINEDEBUG=-all "$VNIS_WINE" winepath -u "$1" 2>/dev/null
+}
+
+# A value of the registry as REG_SZ text, empty when missing.
+registry_text() {
+    "$VNIS_WINE" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_SZ *//p"
+}
+
+key_exists() {
+    "$VNIS_WINE" reg query "$1" >/dev/null 2>&1
 }
 
 desktop_links() {
@@ -59,6 +85,50 @@ case ${1:-} in
     start-menu-shortcut)
         find "$users" -path '*/Start Menu/Programs/Lumivox/Lumivox.lnk' | grep -q . ||
             die "no Lumivox.lnk in the Start-menu folder"
+        ;;
+    no-start-menu-folder)
+        folders=$(find "$users" -path '*/Start Menu/Programs/Lumivox')
+        [ -z "$folders" ] || die "the Start-menu folder is still there: $folders"
+        ;;
+    update-with)
+        "$VNIS_WINE" "$VNIS_SETUPS/$2" update || die "the update by $2 ended with $?"
+        ;;
+    launch-uninstaller)
+        command=$(registry_text "$uninst_key" UninstallString)
+        program=${command#\"}
+        program=${program%\"}
+        [ -n "$program" ] || die "no UninstallString under $uninst_key"
+        "$VNIS_WINE" "$program"
+        code=$?
+        [ "$code" = 0 ] || die "the launcher $program ended with $code"
+        ;;
+    user-file)
+        dir=$(unix_path "$(registry_text "$key" InstallDir)") || die "no installation folder"
+        echo "the user's own notes" >"$dir/$2" || die "cannot write $dir/$2"
+        ;;
+    app-subkey)
+        "$VNIS_WINE" reg add "$key\\Plugins\\Filters" /v Enabled /t REG_DWORD /d 1 /f >/dev/null ||
+            die "cannot add a subkey"
+        ;;
+    registry-removed)
+        for gone in "$key" "$uninst_key"; do
+            key_exists "$gone" && die "$gone is still there"
+        done
+        for kept in "${key%\\*}" "${uninst_key%\\*}"; do
+            key_exists "$kept" || die "the parent key $kept went too"
+        done
+        ;;
+    temp-clean)
+        for _ in $(seq 100); do
+            left=$(find "$WINEPREFIX/drive_c" -iname 'vnu*')
+            [ -z "$left" ] && exit 0
+            sleep 0.1
+        done
+        die "left in the temporary folder: $left"
+        ;;
+    installed-files|shortcut-targets|log-order|registry-entries|keep-log|log-extended|lines-follow-log|\
+    log-removed|snapshot|nothing-left)
+        exec python3 "$here/prefix-state.py" "$@"
         ;;
     *)
         die "unknown check: ${1:-}"

@@ -11,14 +11,17 @@
 # (they must share a wineserver to see each other's windows), and hands the
 # driver the scenario line by line. Windows open on a Wine desktop that
 # fills the screen. A line "screenshot NAME" is done here
-# instead: the screen goes to DIR/NAME.png. The scenario fails at the first
+# instead: the screen goes to DIR/NAME.png. So is a line "hook CHECK
+# [ARGS...]": prefix-hooks.sh runs it in the prefix at that point, between
+# the programs a user starts one after another. The scenario fails at the first
 # command the driver answers with an error. Then the program must exit (by
 # --exit-timeout, default 20 s) with the expected code, and its standard
 # output must contain a line matching each --expect-output. Each --before
 # command runs (bash -c) in the prefix before the program starts, each
 # --after command once it has ended, before the prefix goes; both with
 # WINEPREFIX and VNIS_WINE (the wine64 loader) exported, and a failing one
-# fails the scenario. For example, a stored language skips the language
+# fails the scenario; VNIS_RECORDS names a file that holds every record the
+# driver has printed so far. For example, a stored language skips the language
 # dialog of a setup:
 #   --before '"$VNIS_WINE" reg add "HKCU\SOFTWARE\Kestrova\Lumivox" /v Language /d en /f'
 # Xvfb, the
@@ -103,6 +106,8 @@ printf '\n[Software\\\\Wine\\\\Explorer] 0\n"Desktop"="Default"\n\n[Software\\\\
     "$screen" >>"$prefix/user.reg"
 
 export VNIS_WINE
+export VNIS_RECORDS=$work/records
+: >"$VNIS_RECORDS"
 # Runs the hooks of one kind; false at the first that fails.
 run_hooks() {
     local kind=$1 cmd
@@ -137,7 +142,7 @@ converse() {
         case $reply in
             ok) return 0 ;;
             error*) fail "${reply#error?} (scenario line: $1)"; return 1 ;;
-            *) echo "  $reply" ;;
+            *) echo "  $reply"; printf '%s\n' "$reply" >>"$VNIS_RECORDS" ;;
         esac
     done
 }
@@ -153,6 +158,10 @@ while IFS= read -r line <&4 || [ -n "$line" ]; do
             if [ -n "$shots" ]; then
                 import -display "$DISPLAY" -window root "$shots/$name.png" || fail "screenshot $name"
             fi
+            ;;
+        hook\ *)
+            echo "> $trimmed"
+            run_hooks scenario "bash '$here/prefix-hooks.sh' ${trimmed#hook }" || { echo "  at $scenario:$number"; break; }
             ;;
         *)
             echo "> $trimmed"

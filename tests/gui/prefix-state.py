@@ -1,0 +1,466 @@
+#!/usr/bin/env python3
+"""prefix-state.py CHECK [ARGS...] -- what an installation left on disk and in the registry of a Wine prefix
+
+The checks of prefix-hooks.sh that read files, shortcut files, the uninstall
+log and the registry. Environment: WINEPREFIX, VNIS_WINE (the wine64 loader),
+VNIS_SETUPS (make-setups.sh's folder), VNIS_VNDT (the native vndt), and
+VNIS_RECORDS (the driver's records, run-scenario.sh). What one check keeps
+for a later one lies in WINEPREFIX/vnis-test, outside the Windows drive.
+
+  installed-files PROJECT   every file of PROJECT/files in the installation folder
+                            with its bytes, its time and its read-only attribute, the
+                            launcher Uninst.exe and uninst.dat beside them, nothing else
+  shortcut-targets          the three links of the example point at the installed files
+  log-order                 uninst.dat of a wizard installation lists folders and files
+                            in the order they were made
+  registry-entries          the values of "reg" and "uninst" with their macros expanded
+  keep-log                  uninst.dat as it is now, for the checks below
+  log-extended              the log kept before an update of the bulk setup: same
+                            numbering, only the bulk folder and its files added
+  lines-follow-log          the driver's last list items are the uninstallation's lines
+                            for the kept log: its files in order, its folders backwards
+  log-removed [--but-folder-with NAME]
+                            nothing the kept log lists is left; with NAME, the
+                            installation folder stays holding that file alone
+  snapshot NAME             the files under the user folders and ProgramData and the
+                            HKEY_CURRENT_USER registry, kept as NAME
+  nothing-left NAME         the same now equals snapshot NAME but for the platform's own
+                            changes and the empty parents the product leaves (below)
+"""
+import hashlib
+import json
+import os
+import re
+import struct
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+PRODUCT_KEY = r"HKCU\Software\Kestrova\Lumivox"
+UNINST_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Lumivox"
+SHELL_FOLDERS_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders"
+LOG_ROOT_NAME = "Kestrova Setup Uninstall Log"
+
+# Changes the platform makes by itself, matched against the whole key
+# path or file path (below drive_c); none of them is the product's.
+PLATFORM_CHANGES = [
+    # Wine's own settings (fonts, the desktop) as programs start
+    r"^HKEY_CURRENT_USER\\Software\\Wine(\\|$)",
+    # the console's defaults, written when cmd runs the self-removal script
+    r"^HKEY_CURRENT_USER\\Console$",
+]
+# Parents the installation had to create for the folder and the keys the
+# settings name. The uninstallation removes only what the log and the
+# settings name, so these stay behind, and only while empty: a file or
+# value inside them is reported.
+EMPTY_PARENTS = [
+    r"^users/[^/]+/AppData/Roaming/Kestrova$",
+    r"^HKEY_CURRENT_USER\\Software\\Kestrova$",
+    r"^HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall$",
+]
+
+fails = []
+
+
+def fail(message):
+    fails.append(message)
+
+
+def finish():
+    for message in fails:
+        print("prefix-state: " + message, file=sys.stderr)
+    sys.exit(1 if fails else 0)
+
+
+def prefix():
+    return Path(os.environ["WINEPREFIX"])
+
+
+def state_dir():
+    path = prefix() / "vnis-test"
+    path.mkdir(exist_ok=True)
+    return path
+
+
+def wine(*args):
+    return subprocess.run([os.environ["VNIS_WINE"], *args], capture_output=True,
+                          env=dict(os.environ, WINEDEBUG="-all"))
+
+
+def unix(windows_path):
+    """A path on drive C: as the file the prefix keeps for it."""
+    if not re.match(r"^[Cc]:\\", windows_path):
+        raise SystemExit(f"prefix-state: not a path on drive C: {windows_path}")
+    return prefix() / "drive_c" / windows_path[3:].replace("\\", "/")
+
+
+# --- registry -----------------------------------------------------------------
+
+def parse_reg(text):
+    """A .reg export as {key: {value name: value}}: strings decoded, the rest raw."""
+    keys, key, pending = {}, None, ""
+    for line in text.splitlines():
+        line = pending + line.strip() if pending else line
+        pending = ""
+        if key is not None and line.endswith(",\\"):
+            pending = line[:-1]
+            continue
+        if line.startswith("[") and line.endswith("]"):
+            key = line[1:-1]
+            keys[key] = {}
+        elif key is not None and (line.startswith('"') or line.startswith("@=")):
+            if line.startswith("@="):
+                name, rest = "@", line[2:]
+            else:
+                match = re.match(r'"((?:[^"\\]|\\.)*)"=(.*)$', line)
+                if not match:
+                    continue
+                name, rest = match.group(1).replace('\\"', '"').replace("\\\\", "\\"), match.group(2)
+            if rest.startswith('"') and rest.endswith('"'):
+                rest = re.sub(r"\\(.)", r"\1", rest[1:-1])
+            keys[key][name] = rest
+    return keys
+
+
+def export_registry(key):
+    """The key and its subkeys, or None when the key does not exist."""
+    with tempfile.TemporaryDirectory(dir=state_dir()) as work:
+        target = Path(work) / "export.reg"
+        windows_target = "Z:" + str(target).replace("/", "\\")
+        if wine("reg", "export", key, windows_target, "/y").returncode != 0 or not target.exists():
+            return None
+        raw = target.read_bytes()
+    text = raw.decode("utf-16") if raw[:2] in (b"\xff\xfe", b"\xfe\xff") else raw.decode("utf-8", "replace")
+    return parse_reg(text)
+
+
+def key_values(key):
+    keys = export_registry(key)
+    if keys is None:
+        return None
+    full = key.replace("HKCU", "HKEY_CURRENT_USER", 1)
+    for name, values in keys.items():
+        if name.lower() == full.lower():
+            return values
+    return {}
+
+
+def install_dir():
+    values = key_values(PRODUCT_KEY) or {}
+    folder = values.get("InstallDir")
+    if not folder:
+        raise SystemExit(f"prefix-state: no InstallDir under {PRODUCT_KEY}")
+    return folder
+
+
+def shell_folders():
+    values = key_values(SHELL_FOLDERS_KEY) or {}
+    return values.get("Desktop", ""), values.get("Programs", "")
+
+
+# --- uninstall log ----------------------------------------------------------------
+
+def read_log(windows_path):
+    """(root name, files, folders) of a log; a numbering with gaps fails."""
+    dumped = subprocess.run([os.environ["VNIS_VNDT"], "dump", str(unix(windows_path))],
+                            capture_output=True, text=True)
+    if dumped.returncode != 0:
+        raise SystemExit(f"prefix-state: vndt cannot read {windows_path}: {dumped.stderr.strip()}")
+    tree = json.loads(dumped.stdout)
+    lists = {}
+    for child in tree.get("children", []):
+        if child["name"] in ("f", "d"):
+            values = {v["key"]: v.get("value") for v in child.get("values", [])}
+            ordered = [values.get(str(i)) for i in range(len(values))]
+            if None in ordered:
+                fail(f'the log\'s "{child["name"]}" is not numbered 0 to {len(values) - 1}: {sorted(values)}')
+            lists[child["name"]] = ordered
+    return tree.get("name", ""), lists.get("f", []), lists.get("d", [])
+
+
+def kept_log():
+    path = state_dir() / "log.json"
+    if not path.exists():
+        raise SystemExit("prefix-state: no log kept (keep-log first)")
+    return json.loads(path.read_text())
+
+
+def compare_lists(what, seen, expected):
+    if seen != expected:
+        fail(f"{what}:\n  seen     {json.dumps(seen, indent=2)}\n  expected {json.dumps(expected, indent=2)}")
+
+
+# --- shortcut files ---------------------------------------------------------------
+
+def read_link(path):
+    """(target, description) of a shell link: LinkInfo's local base path and NAME_STRING."""
+    data = Path(path).read_bytes()
+    if len(data) < 0x4C or struct.unpack_from("<I", data, 0)[0] != 0x4C:
+        return None, None
+    flags = struct.unpack_from("<I", data, 20)[0]
+    at = 0x4C
+    if flags & 0x1:  # HasLinkTargetIDList
+        at += 2 + struct.unpack_from("<H", data, at)[0]
+    target = None
+    if flags & 0x2:  # HasLinkInfo
+        size, header, info_flags, _, base_at = struct.unpack_from("<5I", data, at)
+        suffix_at = struct.unpack_from("<I", data, at + 24)[0]
+        if info_flags & 0x1:  # VolumeIDAndLocalBasePath
+            wide_at = struct.unpack_from("<I", data, at + 28)[0] if header >= 0x24 else 0
+            if wide_at:
+                raw = data[at + wide_at:]
+                target = raw[:next(i for i in range(0, len(raw), 2) if raw[i:i + 2] == b"\0\0")].decode("utf-16-le")
+            else:
+                target = data[at + base_at:data.index(b"\0", at + base_at)].decode("latin-1")
+            target += data[at + suffix_at:data.index(b"\0", at + suffix_at)].decode("latin-1")
+        at += size
+    description = None
+    if flags & 0x4:  # HasName
+        count = struct.unpack_from("<H", data, at)[0]
+        wide = flags & 0x80
+        raw = data[at + 2:at + 2 + count * (2 if wide else 1)]
+        # Wine counts the terminating zero in, Windows does not
+        description = raw.decode("utf-16-le" if wide else "latin-1").rstrip("\0")
+    return target, description
+
+
+# --- checks -------------------------------------------------------------------------
+
+def check_installed_files(project):
+    folder = install_dir()
+    base = unix(folder)
+    files = Path(project) / "files"
+    epoch = int((Path(os.environ["VNIS_SETUPS"]) / "epoch").read_text())
+    attributes = {}
+    listing = wine("cmd", "/c", "attrib", "/s", folder + "\\*").stdout.decode("utf-8", "replace")
+    for line in listing.splitlines():
+        at = line.find(folder + "\\")
+        if at >= 0:
+            attributes[line[at + len(folder) + 1:].strip().lower()] = line[:at].split()
+    expected = {"Uninst.exe", "uninst.dat"}
+    for source in sorted(p for p in files.rglob("*") if p.is_file()):
+        relative = source.relative_to(files).as_posix()
+        expected.add(relative)
+        installed = base / relative
+        if not installed.is_file():
+            fail(f"{relative} is not installed")
+            continue
+        if installed.read_bytes() != source.read_bytes():
+            fail(f"{relative} differs from its source {source}")
+        if int(installed.stat().st_mtime) != epoch:
+            fail(f"{relative} was last written at {int(installed.stat().st_mtime)}, not at the member's {epoch}")
+        read_only = (source.stat().st_mode & 0o222) == 0
+        flags = attributes.get(relative.replace("/", "\\").lower())
+        if flags is None:
+            fail(f"attrib does not list {relative}")
+        elif ("R" in flags) != read_only:
+            fail(f"{relative} is {'' if 'R' in flags else 'not '}read-only, its source is{'' if read_only else ' not'}")
+    present = {p.relative_to(base).as_posix() for p in base.rglob("*") if p.is_file()}
+    if present != expected:
+        fail(f"the installation folder holds {sorted(present)}, expected {sorted(expected)}")
+    launcher = base / "Uninst.exe"
+    if launcher.is_file():
+        data = launcher.read_bytes()
+        if data[:2] != b"MZ" or struct.unpack("<I", data[-4:])[0] != 1:
+            fail("Uninst.exe is not an executable marked as launcher (mode word 1)")
+
+
+def check_shortcut_targets():
+    folder = install_dir()
+    desktop, programs = shell_folders()
+    links = [
+        (desktop + r"\Lumivox.lnk", folder + r"\Lumivox.exe", "Lumivox by Kestrova"),
+        (programs + r"\Lumivox\Lumivox.lnk", folder + r"\Lumivox.exe", "Lumivox by Kestrova"),
+        (programs + r"\Lumivox\Uninstall Lumivox.lnk", folder + r"\Uninst.exe", "Uninstall Lumivox"),
+    ]
+    for link, target, description in links:
+        if not unix(link).is_file():
+            fail(f"no shortcut {link}")
+            continue
+        seen_target, seen_description = read_link(unix(link))
+        if (seen_target or "").lower() != target.lower():
+            fail(f"{link} points at {seen_target}, expected {target}")
+        elif not unix(seen_target).is_file():
+            fail(f"{link} points at {seen_target}, which does not exist")
+        if seen_description != description:
+            fail(f"{link} is described as {seen_description!r}, expected {description!r}")
+    others = sorted(p.name for p in unix(programs + r"\Lumivox").glob("*")
+                    if p.name not in ("Lumivox.lnk", "Uninstall Lumivox.lnk"))
+    if others:
+        fail(f"more in the Start-menu folder: {others}")
+
+
+def check_log_order():
+    folder = install_dir()
+    desktop, programs = shell_folders()
+    name, files, folders = read_log(folder + r"\uninst.dat")
+    if name != LOG_ROOT_NAME:
+        fail(f"the log's root is named {name!r}, expected {LOG_ROOT_NAME!r}")
+    # the file tree's values before its children, names in byte order;
+    # then the components in list order; the log itself last
+    compare_lists('the log\'s "d"', folders, [folder, folder + r"\data", programs + r"\Lumivox"])
+    compare_lists('the log\'s "f"', files, [
+        folder + r"\Lumivox.exe", folder + r"\Uninst.exe", folder + r"\readme.txt",
+        folder + r"\data\sample.dat",
+        desktop + r"\Lumivox.lnk",
+        programs + r"\Lumivox\Lumivox.lnk", programs + r"\Lumivox\Uninstall Lumivox.lnk",
+        folder + r"\uninst.dat"])
+
+
+def check_registry_entries():
+    folder = install_dir()
+    expected = {
+        PRODUCT_KEY: {"Version": "2.1.2", "InstallDir": folder, "Language": "en"},
+        UNINST_KEY: {
+            "InstallLocation": folder + "\\",
+            "DisplayIcon": folder + r"\Lumivox.exe",
+            "DisplayName": "Lumivox 2.1.2",
+            "HelpLink": "https://example.invalid/lumivox/help",
+            "Publisher": "Kestrova",
+            "UninstallString": '"' + folder + r'\Uninst.exe"',
+            "DisplayVersion": "2.1.2",
+        },
+    }
+    if not re.match(r"^C:\\users\\[^\\]+\\AppData\\Roaming\\Kestrova\\Lumivox$", folder):
+        fail(f"InstallDir is {folder}, not Kestrova\\Lumivox in the user's application data")
+    for key, values in expected.items():
+        seen = key_values(key)
+        if seen != values:
+            fail(f"{key} holds {seen}, expected {values}")
+
+
+def keep_log():
+    folder = install_dir()
+    name, files, folders = read_log(folder + r"\uninst.dat")
+    (state_dir() / "log.json").write_text(json.dumps(
+        {"folder": folder, "name": name, "f": files, "d": folders}, indent=1))
+
+
+def check_log_extended():
+    before = kept_log()
+    folder = before["folder"]
+    name, files, folders = read_log(folder + r"\uninst.dat")
+    if name != before["name"]:
+        fail(f"the log's root was named {before['name']!r} and is now {name!r}")
+    compare_lists('the earlier "f" records', files[:len(before["f"])], before["f"])
+    compare_lists('the earlier "d" records', folders[:len(before["d"])], before["d"])
+    bulk = unix(folder + r"\bulk")
+    new_files = sorted(folder + r"\bulk" + "\\" + p.name for p in bulk.glob("*"))
+    if len(new_files) != 1500:
+        fail(f"the update installed {len(new_files)} files into bulk, expected 1500")
+    compare_lists('the new "f" records', sorted(files[len(before["f"]):]), new_files)
+    if len(set(files)) != len(files):
+        fail('"f" records a path twice')
+    compare_lists('the new "d" records', folders[len(before["d"]):], [folder + r"\bulk"])
+
+
+def check_lines_follow_log():
+    log = kept_log()
+    records = Path(os.environ["VNIS_RECORDS"]).read_text(encoding="utf-8").splitlines()
+    items = [r.split("\t") for r in records if r.startswith("item\t")]
+    seen = [fields[3].replace("\\\\", "\\") for fields in items]
+    expected = ["Delete file: " + path for path in log["f"]]
+    expected += ["Remove folder: " + path for path in reversed(log["d"])]
+    expected.append("Completed")
+    compare_lists("the installing page's lines", seen, expected)
+
+
+def check_log_removed(args):
+    log = kept_log()
+    keep = None
+    if args[:1] == ["--but-folder-with"] and len(args) == 2:
+        keep = args[1]
+    elif args:
+        raise SystemExit("usage: log-removed [--but-folder-with NAME]")
+    if not log["f"]:
+        fail("the kept log lists no files")
+    for path in log["f"]:
+        if unix(path).exists():
+            fail(f"{path} is still there")
+    for path in log["d"]:
+        there = unix(path).exists()
+        if keep is not None and path == log["folder"]:
+            held = sorted(p.name for p in unix(path).iterdir()) if there else []
+            if held != [keep]:
+                fail(f"the installation folder holds {held}, expected only {keep}")
+        elif there:
+            fail(f"the folder {path} is still there")
+
+
+def snapshot():
+    files = {}
+    drive = prefix() / "drive_c"
+    for top in ("users", "ProgramData"):
+        for path in sorted((drive / top).rglob("*")):
+            relative = path.relative_to(drive).as_posix()
+            if path.is_symlink():
+                files[relative] = "link " + os.readlink(path)
+            elif path.is_dir():
+                files[relative] = "folder"
+            else:
+                files[relative] = hashlib.sha1(path.read_bytes()).hexdigest()
+    registry = export_registry("HKCU")
+    if registry is None:
+        raise SystemExit("prefix-state: cannot export HKEY_CURRENT_USER")
+    return {"files": files, "registry": registry}
+
+
+def allowed(name, before, now):
+    if any(re.search(pattern, name) for pattern in PLATFORM_CHANGES):
+        return True
+    empty = now in ("folder", {})
+    return before is None and empty and any(re.search(pattern, name) for pattern in EMPTY_PARENTS)
+
+
+def check_nothing_left(name):
+    before = json.loads((state_dir() / (name + ".json")).read_text())
+    now = snapshot()
+    for path in sorted(set(before["files"]) | set(now["files"])):
+        was, is_ = before["files"].get(path), now["files"].get(path)
+        if was != is_ and not allowed(path, was, is_):
+            what = "added" if was is None else "removed" if is_ is None else "changed"
+            fail(f"{what}: {path}")
+    for key in sorted(set(before["registry"]) | set(now["registry"])):
+        was, is_ = before["registry"].get(key), now["registry"].get(key)
+        if was == is_ or allowed(key, was, is_):
+            continue
+        if was is None or is_ is None:
+            fail(f"{'added' if was is None else 'removed'}: [{key}] {is_ if was is None else was}")
+            continue
+        for value in sorted(set(was) | set(is_)):
+            if was.get(value) != is_.get(value):
+                fail(f"changed: [{key}] {value}: {was.get(value)!r} -> {is_.get(value)!r}")
+
+
+def main():
+    if len(sys.argv) < 2:
+        raise SystemExit(__doc__)
+    check, args = sys.argv[1], sys.argv[2:]
+    if check == "installed-files" and len(args) == 1:
+        check_installed_files(args[0])
+    elif check == "shortcut-targets":
+        check_shortcut_targets()
+    elif check == "log-order":
+        check_log_order()
+    elif check == "registry-entries":
+        check_registry_entries()
+    elif check == "keep-log":
+        keep_log()
+    elif check == "log-extended":
+        check_log_extended()
+    elif check == "lines-follow-log":
+        check_lines_follow_log()
+    elif check == "log-removed":
+        check_log_removed(args)
+    elif check == "snapshot" and len(args) == 1:
+        (state_dir() / (args[0] + ".json")).write_text(json.dumps(snapshot(), indent=1))
+    elif check == "nothing-left" and len(args) == 1:
+        check_nothing_left(args[0])
+    else:
+        raise SystemExit(f"prefix-state: unknown check or wrong arguments: {' '.join(sys.argv[1:])}")
+    finish()
+
+
+if __name__ == "__main__":
+    main()
