@@ -19,7 +19,15 @@ using namespace vnpack;
 
 namespace {
 
-// A payload of `count` members of 1-4 KiB, spread over 100 folders.
+// Members per folder: the same for every payload size, so that the file
+// system's cost of ever larger folders does not pass for the reader's.
+constexpr int kPerFolder = 20;
+
+std::string MemberName(int i) {
+    return "dir" + std::to_string(i / kPerFolder) + "/file" + std::to_string(i) + ".txt";
+}
+
+// A payload of `count` members of 1-4 KiB, kPerFolder to a folder.
 void WritePayload(const fs::path& path, int count) {
     MemorySink sink;
     ZipWriter writer(sink, path.string());
@@ -34,8 +42,7 @@ void WritePayload(const fs::path& path, int count) {
         MemorySource source(bytes.data(), size);
         MemberOptions options;
         options.time = 1767225600;
-        writer.AddMember("dir" + std::to_string(i % 100) + "/file" + std::to_string(i) + ".txt", source, size,
-                         options);
+        writer.AddMember(MemberName(i), source, size, options);
     }
     writer.Finish();
     FILE* file = std::fopen(path.c_str(), "wb");
@@ -57,7 +64,7 @@ double InstallOnce(const fs::path& payload, const fs::path& target, int count) {
     }
     archive.SetBaseFolder(target.u16string());
     for (int i = 0; i < count; ++i) {
-        std::string name = "dir" + std::to_string(i % 100) + "/file" + std::to_string(i) + ".txt";
+        std::string name = MemberName(i);
         ZipEntry entry;
         if (!archive.FindEntry(VN::Utf8ToUtf16(name), &entry) ||
             archive.ExtractEntryToFile(entry.index, VN::Utf8ToUtf16(name)) != ExtractStatus::Ok) {
