@@ -1,6 +1,7 @@
 // setup_state.h -- the one process-wide record of what this run installs, where, and how far it is
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,9 @@ struct SetupState {
     bool updateMode = false;
     bool uninstallMode = false;
     bool userOnly = false;
-    bool running = false;
-    bool completed = false;
+    // Written by the worker, read by the user-interface thread.
+    std::atomic<bool> running = false;
+    std::atomic<bool> completed = false;
     bool launch = true;
 };
 

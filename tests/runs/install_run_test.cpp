@@ -179,7 +179,9 @@ TEST_F(InstallationRun, TheWorkerThreadRunsOnceAtATime) {
     SetUpInstallation();
     ASSERT_TRUE(StartSetupWorker());
     EXPECT_FALSE(StartSetupWorker());  // running already
-    for (int i = 0; i < 500 && GetSetupState().running; ++i) platform::PauseMilliseconds(20);
+    // End is the worker's last act; the flags are set before it.
+    for (int i = 0; i < 500 && !receiver_.ended; ++i) platform::PauseMilliseconds(20);
+    ASSERT_TRUE(receiver_.ended);
     EXPECT_FALSE(GetSetupState().running);
     EXPECT_TRUE(GetSetupState().completed);
     ASSERT_FALSE(receiver_.calls.empty());

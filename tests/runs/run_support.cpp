@@ -19,7 +19,10 @@ void RecordingReceiver::AddLine(const VN::WString& text, bool step) {
     calls.push_back((step ? "step " : "line ") + VN::Utf16ToUtf8(text));
 }
 
-void RecordingReceiver::End() { calls.push_back("end"); }
+void RecordingReceiver::End() {
+    calls.push_back("end");
+    ended = true;
+}
 
 namespace {
 

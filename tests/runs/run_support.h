@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ public:
     void AddLine(const VN::WString& text, bool step) override;
     void End() override;
     std::vector<std::string> calls;
+    // Set after "end" is recorded, for runs on the worker thread.
+    std::atomic<bool> ended = false;
 };
 
 // The English labels the runs use.
