@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ make pkg-config
   googletest libgtest-dev
-  zlib1g-dev libtomlplusplus-dev nlohmann-json3-dev
+  zlib1g-dev libdeflate-dev libtomlplusplus-dev nlohmann-json3-dev
   mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 libz-mingw-w64-dev
   wine64 xvfb imagemagick

@@ -10,7 +10,10 @@
 #include "engine/scramble.h"
 #include "engine/zip_archive.h"
 #include "engine/zip_format.h"
+#include "tests/support/temp_dir.h"
 #include "tests/vnpack/test_project.h"
+#include "tools/vnpack/pack_error.h"
+#include "tools/vnpack/zip_writer.h"
 #include "tree/file_stream.h"
 
 using namespace vnpack_test;
@@ -234,6 +237,79 @@ TEST(VnpackBuild, ListAndExtractUseTheSetupsReader) {
     RunResult missing = Shell(Vnpack() + " extract " + Quote(p.Out()) + " nope.txt -o " + Quote(out));
     EXPECT_NE(missing.exitCode, 0);
     EXPECT_NE(missing.output.find("has no member 'nope.txt'"), std::string::npos) << missing.output;
+}
+
+// A source that says it has `announced` bytes but yields `actual`.
+class ChangingSource : public vnpack::ByteSource {
+public:
+    ChangingSource(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    size_t Read(void* data, size_t count) override {
+        size_t n = std::min(count, bytes_.size() - position_);
+        std::copy_n(bytes_.data() + position_, n, static_cast<uint8_t*>(data));
+        position_ += n;
+        return n;
+    }
+    void Rewind() override { position_ = 0; }
+
+private:
+    std::vector<uint8_t> bytes_;
+    size_t position_ = 0;
+};
+
+TEST(ZipWriterMembers, EachKindOfContentReadsBackThroughTheSetupsReader) {
+    std::string text;
+    while (text.size() < 300000) text += "the quick brown fox jumps over the lazy dog " + std::to_string(text.size()) + "\n";
+    std::vector<uint8_t> noise(70000);
+    uint32_t x = 12345;
+    for (auto& b : noise) b = static_cast<uint8_t>((x = x * 1103515245 + 12345) >> 24);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        uint16_t method;
+    } cases[] = {
+        {"text.txt", std::vector<uint8_t>(text.begin(), text.end()), Zip::kMethodDeflate},
+        {"noise.bin", noise, Zip::kMethodStored},  // deflate would not shrink it
+        {"one", {'x'}, Zip::kMethodStored},
+        {"empty", {}, Zip::kMethodStored},
+    };
+    vnpack::MemorySink sink;
+    vnpack::ZipWriter writer(sink, "test.exe");
+    for (const Case& c : cases) {
+        vnpack::MemorySource source(c.bytes.data(), c.bytes.size());
+        writer.AddMember(c.name, source, c.bytes.size(), {});
+    }
+    writer.Finish();
+    ASSERT_EQ(writer.Members().size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(writer.Members()[i].method, cases[i].method) << cases[i].name;
+    EXPECT_LT(writer.Members()[0].compressedSize, text.size() / 4);
+
+    vnis_test::TempDir dir;
+    fs::path file = dir.Path() / "test.exe";
+    FILE* out = fopen(file.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(fwrite(sink.Bytes().data(), 1, sink.Bytes().size(), out), sink.Bytes().size());
+    fclose(out);
+    Payload payload(file);
+    for (const Case& c : cases) EXPECT_EQ(payload.Member(c.name), c.bytes) << c.name;
+}
+
+TEST(ZipWriterMembers, ASourceThatChangedSizeStopsTheBuild) {
+    std::vector<uint8_t> bytes(5000, 'a');
+    for (uint64_t announced : {4999u, 5001u}) {
+        for (bool deflate : {true, false}) {
+            vnpack::MemorySink sink;
+            vnpack::ZipWriter writer(sink, "test.exe");
+            ChangingSource source(bytes);
+            vnpack::MemberOptions options;
+            options.tryDeflate = deflate;
+            try {
+                writer.AddMember("a.txt", source, announced, options);
+                ADD_FAILURE() << "accepted " << announced << " bytes announced for 5000, deflate " << deflate;
+            } catch (const vnpack::PackError& e) {
+                EXPECT_NE(std::string(e.what()).find("changed size"), std::string::npos) << e.what();
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 #include "tools/vnpack/zip_writer.h"
 
 #include <zlib.h>
+#ifdef VNPACK_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -29,6 +32,14 @@ constexpr uint32_t kDosReadOnly = 0x01;
 constexpr uint8_t kAllTimes = Zip::kTimeWrite | Zip::kTimeAccess | Zip::kTimeCreation;
 constexpr uint16_t kLocalExtraSize = 4 + 1 + 3 * 4;
 constexpr uint16_t kCentralExtraSize = 4 + 1 + 4;
+#ifdef VNPACK_HAVE_LIBDEFLATE
+// libdeflate compresses a member held whole in memory; larger members go
+// through zlib's streaming deflate.
+constexpr uint64_t kWholeMemberLimit = 256ull << 20;
+// At this level libdeflate's output is about 3.5% smaller than zlib's best on
+// text, in half of zlib's time.
+constexpr int kLibdeflateLevel = 9;
+#endif
 const char kLimitMessage[] =
     "the payload is larger than 4 GiB; the setup's archive format has 32-bit sizes and offsets only";
 
@@ -214,6 +225,46 @@ bool ZipWriter::CopyDeflated(ByteSource& source, MemberRecord& m) {
     return outTotal < inTotal;
 }
 
+#ifdef VNPACK_HAVE_LIBDEFLATE
+// False when deflate did not make the member smaller, or when the source was
+// not `size` bytes long (the stored copy then finds out how long it is);
+// nothing is written then.
+bool ZipWriter::CopyDeflatedWhole(ByteSource& source, uint64_t size, MemberRecord& m) {
+    if (!compressor_) {
+        compressor_.reset(libdeflate_alloc_compressor(kLibdeflateLevel), libdeflate_free_compressor);
+        if (!compressor_) throw PackError(shownName_, 0, "libdeflate could not start (out of memory?)");
+    }
+    // One byte more than announced shows a source that grew.
+    std::vector<uint8_t> in(size + 1);
+    size_t got = 0;
+    while (got < in.size()) {
+        size_t n = source.Read(in.data() + got, in.size() - got);
+        if (n == 0) break;
+        got += n;
+    }
+    if (got != size) return false;
+    if (progress_) progress_(got);
+    // Only a result smaller than the stored form is of use.
+    std::vector<uint8_t> out(got - 1);
+    size_t produced = libdeflate_deflate_compress(compressor_.get(), in.data(), got, out.data(), out.size());
+    if (produced == 0) return false;
+    sink_.Write(out.data(), produced);
+    m.method = Zip::kMethodDeflate;
+    m.crc32 = libdeflate_crc32(0, in.data(), got);
+    m.compressedSize = static_cast<uint32_t>(produced);
+    m.uncompressedSize = static_cast<uint32_t>(got);
+    return true;
+}
+#endif
+
+bool ZipWriter::TryDeflate(ByteSource& source, uint64_t size, MemberRecord& m) {
+#ifdef VNPACK_HAVE_LIBDEFLATE
+    if (size <= kWholeMemberLimit) return CopyDeflatedWhole(source, size, m);
+#endif
+    (void)size;
+    return CopyDeflated(source, m);
+}
+
 void ZipWriter::AddMember(const std::string& name, ByteSource& source, uint64_t size,
                           const MemberOptions& options) {
     if (members_.size() >= 0xFFFF)
@@ -231,7 +282,7 @@ void ZipWriter::AddMember(const std::string& name, ByteSource& source, uint64_t 
     WriteLocalHeader(m);
     uint64_t dataAt = sink_.Position();
 
-    bool deflated = options.tryDeflate && size > 0 && CopyDeflated(source, m);
+    bool deflated = options.tryDeflate && size > 0 && TryDeflate(source, size, m);
     if (!deflated) {
         source.Rewind();
         sink_.SeekTo(dataAt);

@@ -4,10 +4,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tools/vnpack/host_files.h"
+
+#ifdef VNPACK_HAVE_LIBDEFLATE
+struct libdeflate_compressor;
+#endif
 
 namespace vnpack {
 
@@ -127,7 +132,12 @@ public:
 
 private:
     void CopyStored(ByteSource& source, MemberRecord& m, bool countProgress);
+    bool TryDeflate(ByteSource& source, uint64_t size, MemberRecord& m);
     bool CopyDeflated(ByteSource& source, MemberRecord& m);
+#ifdef VNPACK_HAVE_LIBDEFLATE
+    bool CopyDeflatedWhole(ByteSource& source, uint64_t size, MemberRecord& m);
+    std::shared_ptr<libdeflate_compressor> compressor_;  // made on first use
+#endif
     void WriteLocalHeader(const MemberRecord& m);
     void CheckLimit(uint64_t value) const;
 
