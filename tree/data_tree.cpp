@@ -108,22 +108,32 @@ void DataNode::Assign(const DataNode& other) {
     if (this == &other) return;
     Clear();
     name_ = other.name_;
-    values_.reserve(other.values_.size());
+    ReserveValues(other.values_.size());
     for (const auto& value : other.values_) InsertValue(std::make_unique<DataValue>(*value));
-    children_.reserve(other.children_.size());
+    ReserveChildren(other.children_.size());
     for (const auto& child : other.children_) InsertChild(std::make_unique<DataNode>(*child));
 }
 
 void DataNode::Clear() {
-    values_.clear();
-    valueIndex_.clear();
-    children_.clear();
-    childIndex_.clear();
+    std::vector<std::unique_ptr<DataValue>>().swap(values_);
+    valueIndex_.Clear();
+    std::vector<std::unique_ptr<DataNode>>().swap(children_);
+    childIndex_.Clear();
+}
+
+int32_t DataNode::FindValuePosition(std::string_view key) const {
+    return valueIndex_.Find(PositionIndex::Hash(key), values_.size(),
+                            [this, key](size_t i) { return values_[i]->Key() == key; });
+}
+
+int32_t DataNode::FindChildPosition(std::string_view name) const {
+    return childIndex_.Find(PositionIndex::Hash(name), children_.size(),
+                            [this, name](size_t i) { return children_[i]->Name() == name; });
 }
 
 DataValue* DataNode::FindValue(const std::string& key) {
-    auto it = valueIndex_.find(key);
-    return it == valueIndex_.end() ? nullptr : values_[it->second].get();
+    int32_t at = FindValuePosition(key);
+    return at < 0 ? nullptr : values_[at].get();
 }
 
 const DataValue* DataNode::FindValue(const std::string& key) const {
@@ -175,8 +185,8 @@ VN::MemoryStream* DataNode::GetBlob(const std::string& key, VN::MemoryStream* de
 }
 
 DataNode* DataNode::FindChild(const std::string& name, bool create) {
-    auto it = childIndex_.find(name);
-    if (it != childIndex_.end()) return children_[it->second].get();
+    int32_t at = FindChildPosition(name);
+    if (at >= 0) return children_[at].get();
     if (!create) return nullptr;
     InsertChild(std::make_unique<DataNode>(name));
     return children_.back().get();
@@ -188,9 +198,9 @@ const DataNode* DataNode::FindChild(const std::string& name) const {
 
 void DataNode::SetValue(std::unique_ptr<DataValue> value) {
     if (!value) return;
-    auto it = valueIndex_.find(value->Key());
-    if (it != valueIndex_.end()) {
-        values_[it->second] = std::move(value);  // same key, same place
+    int32_t at = FindValuePosition(value->Key());
+    if (at >= 0) {
+        values_[at] = std::move(value);  // same key, same place
         return;
     }
     InsertValue(std::move(value));
@@ -201,13 +211,29 @@ void DataNode::SetWString(const std::string& key, const VN::WString& text) {
 }
 
 bool DataNode::InsertValue(std::unique_ptr<DataValue> value) {
-    auto [it, inserted] = valueIndex_.emplace(value->Key(), values_.size());
-    if (inserted) values_.push_back(std::move(value));
-    return inserted;
+    if (FindValuePosition(value->Key()) >= 0) return false;
+    uint32_t hash = PositionIndex::Hash(std::string_view(value->Key()));
+    values_.push_back(std::move(value));
+    valueIndex_.Added(hash, values_.size(),
+                      [this](size_t i) { return PositionIndex::Hash(std::string_view(values_[i]->Key())); });
+    return true;
 }
 
 bool DataNode::InsertChild(std::unique_ptr<DataNode> child) {
-    auto [it, inserted] = childIndex_.emplace(child->Name(), children_.size());
-    if (inserted) children_.push_back(std::move(child));
-    return inserted;
+    if (FindChildPosition(child->Name()) >= 0) return false;
+    uint32_t hash = PositionIndex::Hash(std::string_view(child->Name()));
+    children_.push_back(std::move(child));
+    childIndex_.Added(hash, children_.size(),
+                      [this](size_t i) { return PositionIndex::Hash(std::string_view(children_[i]->Name())); });
+    return true;
+}
+
+void DataNode::ReserveValues(size_t count) {
+    values_.reserve(count);
+    valueIndex_.Reserve(count);
+}
+
+void DataNode::ReserveChildren(size_t count) {
+    children_.reserve(count);
+    childIndex_.Reserve(count);
 }

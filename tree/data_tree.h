@@ -4,10 +4,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <variant>
 #include <vector>
 
+#include "tree/position_index.h"
 #include "tree/stream.h"
 
 /* Encoding of one node (all integers little-endian; "count" is the escaped
@@ -145,12 +146,18 @@ private:
     // Inserts unless the key exists; answers whether it was inserted.
     bool InsertValue(std::unique_ptr<DataValue> value);
     bool InsertChild(std::unique_ptr<DataNode> child);
+    // Room for that many in all without regrowing (the decoder knows the counts).
+    void ReserveValues(size_t count);
+    void ReserveChildren(size_t count);
     enum class Decode { Ok, BadMagic, Damaged };
     Decode Read(VN::Stream& source, int depth);
 
     std::string name_;
+    int32_t FindValuePosition(std::string_view key) const;
+    int32_t FindChildPosition(std::string_view name) const;
+
     std::vector<std::unique_ptr<DataValue>> values_;
-    std::unordered_map<std::string, size_t> valueIndex_;
+    PositionIndex valueIndex_;
     std::vector<std::unique_ptr<DataNode>> children_;
-    std::unordered_map<std::string, size_t> childIndex_;
+    PositionIndex childIndex_;
 };

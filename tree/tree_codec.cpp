@@ -1,6 +1,7 @@
 // tree_codec.cpp -- the byte encoding of data trees (layout drawn in data_tree.h)
 #include "tree/data_tree.h"
 #include "tree/file_stream.h"
+#include "tree/tree_writer.h"
 
 #include <cstring>
 #include <vector>
@@ -70,60 +71,59 @@ void WritePayload(VN::Stream& target, const DataValue& value) {
     }
 }
 
-// A write-only stream that gathers bytes and hands them to the file in
-// large pieces; it remembers whether any piece was written short.
-class BufferedFileWriter : public VN::Stream {
-public:
-    explicit BufferedFileWriter(VN::FileStream& file) : file_(file), buffer_(kSize) {}
-
-    uint32_t Write(const void* data, uint32_t count) override {
-        const uint8_t* bytes = static_cast<const uint8_t*>(data);
-        uint32_t left = count;
-        while (left > 0) {
-            if (used_ == kSize && !Flush()) return count - left;
-            uint32_t n = kSize - used_ < left ? kSize - used_ : left;
-            std::memcpy(buffer_.data() + used_, bytes, n);
-            used_ += n;
-            bytes += n;
-            left -= n;
-        }
-        position_ += count;
-        return count;
-    }
-    // True while every byte so far reached the file.
-    bool Flush() {
-        if (used_ > 0 && ok_) ok_ = file_.Write(buffer_.data(), used_) == used_;
-        used_ = 0;
-        return ok_;
-    }
-    uint32_t Read(void*, uint32_t) override { return 0; }
-    uint32_t Seek(int32_t, uint32_t) override { return position_; }
-    uint32_t GetSize() override { return position_; }
-    uint32_t SetSize(uint32_t) override { return position_; }
-    uint32_t GetPosition() override { return position_; }
-    void Close() override { Flush(); }
-
-private:
-    static constexpr uint32_t kSize = 64 * 1024;
-    VN::FileStream& file_;
-    std::vector<uint8_t> buffer_;
-    uint32_t used_ = 0;
-    uint32_t position_ = 0;
-    bool ok_ = true;
-};
-
 }  // namespace
 
+namespace TreeEncoding {
+
+void WriteNodeStart(VN::Stream& target, const std::string& name, uint32_t valueCount) {
+    target.WriteU32(DataNode::kMagic);
+    target.WriteString(name);
+    target.WriteU32(valueCount);
+}
+
+void WriteWStringValue(VN::Stream& target, const std::string& key, const char16_t* text, uint32_t length) {
+    target.WriteString(key);
+    target.WriteU8(static_cast<uint8_t>(DataType::WString));
+    target.WriteWString(text, length);
+}
+
+void WriteChildCount(VN::Stream& target, uint32_t count) { target.WriteU32(count); }
+
+}  // namespace TreeEncoding
+
+namespace VN {
+
+uint32_t BufferedFileWriter::Write(const void* data, uint32_t count) {
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    uint32_t left = count;
+    while (left > 0) {
+        if (used_ == kSize && !Flush()) return count - left;
+        uint32_t n = kSize - used_ < left ? kSize - used_ : left;
+        std::memcpy(buffer_.data() + used_, bytes, n);
+        used_ += n;
+        bytes += n;
+        left -= n;
+    }
+    position_ += count;
+    return count;
+}
+
+bool BufferedFileWriter::Flush() {
+    if (used_ > 0 && ok_) ok_ = file_.Write(buffer_.data(), used_) == used_;
+    used_ = 0;
+    return ok_;
+}
+
+}  // namespace VN
+
 void DataNode::WriteTo(VN::Stream& target) const {
-    target.WriteU32(kMagic);
-    target.WriteString(name_);
-    target.WriteU32(ValueCount());
+    TreeEncoding::WriteNodeStart(target, name_, ValueCount());
     for (const auto& value : values_) {
         target.WriteString(value->Key());
         target.WriteU8(static_cast<uint8_t>(value->TypeCode()));
         WritePayload(target, *value);
     }
-    target.WriteU32(ChildCount());
+    TreeEncoding::WriteChildCount(target, ChildCount());
     for (const auto& child : children_) child->WriteTo(target);
 }
 
@@ -144,6 +144,7 @@ DataNode::Decode DataNode::Read(VN::Stream& source, int depth) {
     uint32_t valueCount = 0;
     if (!ReadWordIfPresent(source, &valueCount)) return Decode::Damaged;
     if (valueCount > source.Remaining() / kMinValueBytes) return Decode::Damaged;
+    ReserveValues(valueCount);
     for (uint32_t i = 0; i < valueCount; ++i) {
         std::string key;
         if (!source.TryReadString(key) || source.Remaining() < 1) return Decode::Damaged;
@@ -157,6 +158,7 @@ DataNode::Decode DataNode::Read(VN::Stream& source, int depth) {
     uint32_t childCount = 0;
     if (!ReadWordIfPresent(source, &childCount)) return Decode::Damaged;
     if (childCount > source.Remaining() / kMinChildBytes) return Decode::Damaged;
+    ReserveChildren(childCount);
     for (uint32_t i = 0; i < childCount; ++i) {
         auto child = std::make_unique<DataNode>();
         // A child with a wrong magic stays in as an empty, unnamed node;
@@ -184,14 +186,10 @@ bool DataNode::LoadFile(const VN::WString& path) {
     return ReadFrom(bytes);
 }
 
-// Encoded through one fixed buffer into the file, so that a large tree (an
-// uninstall log of 20,000 paths) is not held a second time as bytes. Every
-// write is checked: a log that did not reach the disk (a full disk) is not
-// reported as saved.
 bool DataNode::SaveFile(const VN::WString& path) const {
     VN::FileStream file;
     if (!file.Open(path, false)) return false;
-    BufferedFileWriter writer(file);
+    VN::BufferedFileWriter writer(file);
     WriteTo(writer);
     bool whole = writer.Flush();
     file.Close();

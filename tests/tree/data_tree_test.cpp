@@ -114,4 +114,39 @@ TEST(DataNode, ClearKeepsTheName) {
     EXPECT_EQ(node.FindChild("c", false), nullptr);
 }
 
+// Lookups go through a table once a node has more than a handful of entries;
+// the sizes straddle where it is made and where it grows.
+TEST(DataNode, LargeNodesFindEveryEntryKeepOrderAndRefuseRepeats) {
+    for (int count : {8, 9, 17, 33, 5000}) {
+        DataNode node;
+        for (int i = 0; i < count; ++i) {
+            node.SetValue(DataValue::MakeWord("k" + std::to_string(i), DataType::Dword, uint32_t(i)));
+            node.FindChild("c" + std::to_string(i), true)->SetWString("i", VN::WString(1, char16_t('a' + i % 26)));
+        }
+        // a second set of an existing key replaces, a second FindChild finds
+        node.SetValue(DataValue::MakeWord("k0", DataType::Dword, 777));
+        EXPECT_EQ(node.FindChild("c1", true), node.Children()[1].get());
+        ASSERT_EQ(node.ValueCount(), uint32_t(count)) << count;
+        ASSERT_EQ(node.ChildCount(), uint32_t(count)) << count;
+        for (int i = 0; i < count; ++i) {
+            std::string n = std::to_string(i);
+            EXPECT_EQ(node.GetDword("k" + n, 99999), i == 0 ? 777u : uint32_t(i)) << count << " k" << n;
+            EXPECT_EQ(node.Values()[i]->Key(), "k" + n);
+            const DataNode* child = node.FindChild("c" + n);
+            ASSERT_NE(child, nullptr) << count << " c" << n;
+            EXPECT_EQ(child->Name(), "c" + n);
+        }
+        for (const char* missing : {"k", "c", "k-1", "kk0", "c5000", ""}) {
+            EXPECT_EQ(node.FindValue(missing), nullptr) << count << " " << missing;
+            EXPECT_EQ(node.FindChild(missing), nullptr) << count << " " << missing;
+        }
+        DataNode copy(node);
+        EXPECT_EQ(copy.GetDword("k" + std::to_string(count - 1), 0), uint32_t(count - 1));
+        node.Clear();
+        EXPECT_EQ(node.FindValue("k1"), nullptr);
+        node.SetWString("k1", u"again");
+        EXPECT_EQ(node.GetWStringRef("k1"), u"again");
+    }
+}
+
 }  // namespace
