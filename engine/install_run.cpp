@@ -1,8 +1,6 @@
 // install_run.cpp -- the run's worker: extraction, components, registry and log, or their removal
 #include "engine/install_run.h"
 
-#include <algorithm>
-#include <charconv>
 #include <utility>
 #include <vector>
 
@@ -90,29 +88,6 @@ std::optional<VN::WString> EntryKey(const DataNode& entry, uint32_t* root) {
     return key;
 }
 
-// The records of a log node in index order. The walk goes by the numbers
-// the keys hold, so a gap in the numbering of a damaged log neither stops
-// it nor hides the records above the gap; keys that are not indices and
-// empty paths are no records.
-std::vector<const VN::WString*> RecordsInOrder(const DataNode* node) {
-    std::vector<std::pair<uint32_t, const VN::WString*>> indexed;
-    if (node) {
-        indexed.reserve(node->ValueCount());
-        for (const auto& value : node->Values()) {
-            const std::string& key = value->Key();
-            uint32_t index = 0;
-            auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), index);
-            bool canonical = error == std::errc() && end == key.data() + key.size() && (key[0] != '0' || key.size() == 1);
-            if (canonical && !value->WString().empty()) indexed.emplace_back(index, &value->WString());
-        }
-    }
-    std::sort(indexed.begin(), indexed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<const VN::WString*> records;
-    records.reserve(indexed.size());
-    for (const auto& item : indexed) records.push_back(item.second);
-    return records;
-}
-
 void SetRange(uint32_t total) {
     if (g_receiver) g_receiver->SetRange(total);
 }
@@ -135,20 +110,18 @@ void RunInstallation(SetupState& state, const DataNode* reg) {
 void RunUninstallation(SetupState& state, const DataNode* reg) {
     VN::WString removeLabel = GetText("tDelDir");
     VN::WString deleteLabel = GetText("tDelFile");
-    const DataNode& tree = state.log.Tree();
-    std::vector<const VN::WString*> files = RecordsInOrder(tree.FindChild("f"));
-    std::vector<const VN::WString*> folders = RecordsInOrder(tree.FindChild("d"));
-    SetRange(uint32_t(files.size() + folders.size()));
-    for (const VN::WString* path : files) {
-        ReportProgress(Line(deleteLabel, *path), true);
-        platform::DeleteFileForced(*path);
-    }
+    // A damaged log's gaps and stray values were left out when it was loaded.
+    SetRange(state.log.FileCount() + state.log.FolderCount());
+    state.log.ForEachFile([&deleteLabel](const VN::WString& path) {
+        ReportProgress(Line(deleteLabel, path), true);
+        platform::DeleteFileForced(path);
+    });
     // Subfolders were recorded after their parents, so they go first; a
     // folder that still holds something stays, and so do its parents.
-    for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
-        ReportProgress(Line(removeLabel, **it), true);
-        platform::RemoveEmptyFolder(**it);
-    }
+    state.log.ForEachFolderFromLast([&removeLabel](const VN::WString& path) {
+        ReportProgress(Line(removeLabel, path), true);
+        platform::RemoveEmptyFolder(path);
+    });
     if (reg) DeleteRegistryEntries(*reg);
     platform::RepaintDesktop();
 }

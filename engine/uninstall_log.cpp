@@ -1,60 +1,208 @@
 // uninstall_log.cpp -- recording, loading and saving the uninstall log
 #include "engine/uninstall_log.h"
 
-#include <string>
+#include <algorithm>
+#include <charconv>
+#include <utility>
 
-void UninstallLog::AttachChildren() {
-    files_ = tree_.FindChild("f", true);
-    folders_ = tree_.FindChild("d", true);
-    tree_.FindChild("r", true);
+#include "tree/tree_writer.h"
+
+namespace {
+
+// 64 KiB of text per page: a few pages hold the paths of a large installation.
+constexpr size_t kPageChars = 32 * 1024;
+// No log has two billion records; a key above this is damage, and keeping
+// keys below it leaves room for the next key after the highest.
+constexpr uint32_t kKeyLimit = 0x7FFFFFFF;
+constexpr std::u16string_view kBackslash = u"\\";
+
+// Decimal without leading zeros, as the log writes its keys.
+bool ParseRecordKey(const std::string& text, uint32_t* key) {
+    if (text.empty() || (text[0] == '0' && text.size() > 1)) return false;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), *key);
+    return error == std::errc() && end == text.data() + text.size() && *key < kKeyLimit;
 }
 
+// The records of a loaded "f" or "d" node, ordered by the numbers their keys
+// hold: a gap in the numbering of a damaged log neither stops the walk nor
+// hides the records above it. Keys that are not record numbers, values that
+// are not texts and empty paths are no records.
+void LoadRecords(const DataNode* node, UninstallLog::RecordList& list) {
+    if (!node) return;
+    std::vector<std::pair<uint32_t, const VN::WString*>> records;
+    records.reserve(node->ValueCount());
+    for (const auto& value : node->Values()) {
+        uint32_t key = 0;
+        if (ParseRecordKey(value->Key(), &key) && value->Is(DataType::WString) && !value->WString().empty())
+            records.emplace_back(key, &value->WString());
+    }
+    std::sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [key, path] : records) list.Add(key, *path);
+}
+
+void WriteRecords(VN::Stream& out, const char* name, const UninstallLog::RecordList& list) {
+    TreeEncoding::WriteNodeStart(out, name, list.Count());
+    VN::WString path;
+    for (uint32_t i = 0; i < list.Count(); ++i) {
+        list.PathAt(i, path);
+        TreeEncoding::WriteWStringValue(out, std::to_string(list.KeyAt(i)), path.data(),
+                                        static_cast<uint32_t>(path.size()));
+    }
+    TreeEncoding::WriteChildCount(out, 0);
+}
+
+}  // namespace
+
+// --- the record lists ---
+
+void UninstallLog::RecordList::Clear() {
+    std::vector<Entry>().swap(records_);
+    std::vector<std::u16string>().swap(pages_);
+    index_.Clear();
+    nextKey_ = 0;
+}
+
+void UninstallLog::RecordList::Record(std::u16string_view path) {
+    uint32_t hash = PositionIndex::Hash(path);
+    if (Find(path, hash) >= 0) return;
+    Append(nextKey_, path, hash);
+}
+
+void UninstallLog::RecordList::Add(uint32_t key, std::u16string_view path) {
+    Append(key, path, PositionIndex::Hash(path));
+}
+
+void UninstallLog::RecordList::PathAt(uint32_t position, VN::WString& path) const {
+    const Entry& record = records_[position];
+    path.clear();
+    if (record.folder) {
+        path.assign(folders_->Text(folders_->records_[record.folder - 1]));
+        path += kBackslash;
+    }
+    path.append(Text(record));
+}
+
+int32_t UninstallLog::RecordList::FindKey(uint32_t key) const {
+    auto it = std::lower_bound(records_.begin(), records_.end(), key,
+                               [](const Entry& record, uint32_t k) { return record.key < k; });
+    return it != records_.end() && it->key == key ? static_cast<int32_t>(it - records_.begin()) : -1;
+}
+
+std::u16string_view UninstallLog::RecordList::Text(const Entry& record) const {
+    return std::u16string_view(pages_[record.page]).substr(record.offset, record.length);
+}
+
+bool UninstallLog::RecordList::Matches(const Entry& record, std::u16string_view path) const {
+    std::u16string_view text = Text(record);
+    if (!record.folder) return path == text;
+    std::u16string_view folder = folders_->Text(folders_->records_[record.folder - 1]);
+    return path.size() == folder.size() + 1 + text.size() && path.substr(0, folder.size()) == folder &&
+           path[folder.size()] == u'\\' && path.substr(folder.size() + 1) == text;
+}
+
+uint32_t UninstallLog::RecordList::HashOf(const Entry& record) const {
+    if (!record.folder) return PositionIndex::Hash(Text(record));
+    uint32_t hash = PositionIndex::Hash(folders_->Text(folders_->records_[record.folder - 1]));
+    hash = PositionIndex::Continue(hash, kBackslash);
+    return PositionIndex::Continue(hash, Text(record));
+}
+
+int32_t UninstallLog::RecordList::Find(std::u16string_view path, uint32_t hash) const {
+    return index_.Find(hash, records_.size(), [this, path](size_t i) { return Matches(records_[i], path); });
+}
+
+void UninstallLog::RecordList::Append(uint32_t key, std::u16string_view path, uint32_t hash) {
+    // A path inside a recorded folder keeps only what follows the folder.
+    uint32_t folder = 0;
+    std::u16string_view text = path;
+    size_t cut = path.rfind(u'\\');
+    if (folders_ && cut != std::u16string_view::npos && cut > 0) {
+        std::u16string_view parent = path.substr(0, cut);
+        int32_t at = folders_->Find(parent, PositionIndex::Hash(parent));
+        if (at >= 0) {
+            folder = static_cast<uint32_t>(at) + 1;
+            text = path.substr(cut + 1);
+        }
+    }
+    records_.push_back(Store(key, folder, text));
+    index_.Added(hash, records_.size(), [this](size_t i) { return HashOf(records_[i]); });
+    nextKey_ = std::max(static_cast<uint32_t>(records_.size()), key + 1);
+}
+
+UninstallLog::RecordList::Entry UninstallLog::RecordList::Store(uint32_t key, uint32_t folder,
+                                                                 std::u16string_view text) {
+    // Pages are filled up to the room reserved at their start, never regrown.
+    if (pages_.empty() || pages_.back().capacity() - pages_.back().size() < text.size()) {
+        pages_.emplace_back();
+        pages_.back().reserve(std::max(kPageChars, text.size()));
+    }
+    std::u16string& page = pages_.back();
+    Entry record {
+        key, folder, static_cast<uint32_t>(pages_.size() - 1), static_cast<uint32_t>(page.size()),
+            static_cast<uint32_t>(text.size())
+    };
+    page.append(text);
+    return record;
+}
+
+// --- the log ---
+
+UninstallLog::UninstallLog()
+    : folders_(std::make_unique<RecordList>(nullptr)), files_(std::make_unique<RecordList>(folders_.get())) {}
+
+UninstallLog::~UninstallLog() = default;
+
 void UninstallLog::StartNew() {
-    tree_.Clear();
-    tree_.SetName(kRootName);
-    knownFiles_.clear();
-    knownFolders_.clear();
-    AttachChildren();
+    rootName_ = kRootName;
+    files_->Clear();
+    folders_->Clear();
 }
 
 bool UninstallLog::Load(const VN::WString& path) {
-    bool loaded = tree_.LoadFile(path);
-    AttachChildren();
-    knownFiles_.clear();
-    knownFolders_.clear();
-    IndexExisting(*files_, knownFiles_);
-    IndexExisting(*folders_, knownFolders_);
+    files_->Clear();
+    folders_->Clear();
+    DataNode tree;
+    bool loaded = tree.LoadFile(path);
+    rootName_ = loaded ? tree.Name() : std::string();
+    // Folders first: the files refer to them.
+    LoadRecords(tree.FindChild("d"), *folders_);
+    LoadRecords(tree.FindChild("f"), *files_);
     return loaded;
 }
 
-bool UninstallLog::Save(const VN::WString& path) const { return tree_.SaveFile(path); }
-
-void UninstallLog::IndexExisting(const DataNode& node, PathIndex& known) {
-    known.reserve(node.ValueCount());
-    for (const auto& value : node.Values())
-        if (value->Is(DataType::WString)) known.insert(value->WString());
+bool UninstallLog::Save(const VN::WString& path) const {
+    VN::FileStream file;
+    if (!file.Open(path, false)) return false;
+    VN::BufferedFileWriter out(file);
+    TreeEncoding::WriteNodeStart(out, rootName_, 0);
+    TreeEncoding::WriteChildCount(out, 3);
+    WriteRecords(out, "f", *files_);
+    WriteRecords(out, "d", *folders_);
+    TreeEncoding::WriteNodeStart(out, "r", 0);
+    TreeEncoding::WriteChildCount(out, 0);
+    bool whole = out.Flush();
+    file.Close();
+    return whole;
 }
 
-void UninstallLog::Record(DataNode& node, PathIndex& known, const VN::WString& path) {
-    if (known.count(path)) return;
-    // The key is the count; only a damaged log with a gap in its numbering
-    // has that key taken already, and then the next free one keeps both.
-    uint32_t key = node.ValueCount();
-    while (node.FindValue(std::to_string(key))) ++key;
-    std::unique_ptr<DataValue> value = DataValue::MakeWString(std::to_string(key), path);
-    const VN::WString& stored = value->WString();
-    node.SetValue(std::move(value));  // the key is free: added, nothing replaced
-    known.insert(stored);
+void UninstallLog::RecordFile(const VN::WString& path) { files_->Record(path); }
+
+void UninstallLog::RecordFolder(const VN::WString& path) { folders_->Record(path); }
+
+uint32_t UninstallLog::FileCount() const { return files_->Count(); }
+
+uint32_t UninstallLog::FolderCount() const { return folders_->Count(); }
+
+VN::WString UninstallLog::FileAt(uint32_t index) const {
+    VN::WString path;
+    int32_t at = files_->FindKey(index);
+    if (at >= 0) files_->PathAt(static_cast<uint32_t>(at), path);
+    return path;
 }
 
-void UninstallLog::RecordFile(const VN::WString& path) { Record(*files_, knownFiles_, path); }
-
-void UninstallLog::RecordFolder(const VN::WString& path) { Record(*folders_, knownFolders_, path); }
-
-const VN::WString& UninstallLog::FileAt(uint32_t index) const {
-    return files_->GetWStringRef(std::to_string(index));
-}
-
-const VN::WString& UninstallLog::FolderAt(uint32_t index) const {
-    return folders_->GetWStringRef(std::to_string(index));
+VN::WString UninstallLog::FolderAt(uint32_t index) const {
+    VN::WString path;
+    int32_t at = folders_->FindKey(index);
+    if (at >= 0) folders_->PathAt(static_cast<uint32_t>(at), path);
+    return path;
 }

@@ -1,22 +1,34 @@
 // uninstall_log.h -- the record of every file and folder an installation made, kept in "uninst.dat"
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
-#include <unordered_set>
+#include <vector>
 
 #include "tree/data_tree.h"
+#include "tree/position_index.h"
 
-/* The log is a data tree:
+/* On disk the log is a data tree:
      root "Kestrova Setup Uninstall Log" (a loaded log keeps its own name)
        "f": WString values "0", "1", ... full paths of files, in recording order
        "d": the same for folders (a parent before its subfolders)
        "r": always empty
-   It is walked by index, never in map order. */
+   It is walked by index, never in map order.
+
+   In memory the paths are packed: an installation of 20,000 files records
+   20,000 paths, and one node value per path would cost several times the
+   text. A file inside a recorded folder keeps only its name and the folder's
+   number; the texts live in a few large pages. Loading keeps the records of
+   "f" and "d" (values under decimal keys holding a non-empty path) and the
+   root's name; anything else in a damaged log is not carried over. */
 class UninstallLog {
 public:
     static constexpr const char* kRootName = "Kestrova Setup Uninstall Log";
 
-    UninstallLog() { AttachChildren(); }
+    UninstallLog();
+    ~UninstallLog();
     UninstallLog(const UninstallLog&) = delete;
     UninstallLog& operator=(const UninstallLog&) = delete;
 
@@ -29,32 +41,89 @@ public:
     bool Save(const VN::WString& path) const;
 
     // A path already recorded (exactly, case-sensitive) is not recorded
-    // again; the next record takes the key equal to the current count.
+    // again. The next record takes the key equal to the count of records, or
+    // one above the highest key when a damaged log has a gap below it.
     void RecordFile(const VN::WString& path);
     void RecordFolder(const VN::WString& path);
 
-    uint32_t FileCount() const { return files_->ValueCount(); }
-    uint32_t FolderCount() const { return folders_->ValueCount(); }
-    // The path recorded under that index; empty for a gap in the numbering.
-    const VN::WString& FileAt(uint32_t index) const;
-    const VN::WString& FolderAt(uint32_t index) const;
+    uint32_t FileCount() const;
+    uint32_t FolderCount() const;
+    // The path recorded under that key; empty for a gap in the numbering.
+    VN::WString FileAt(uint32_t index) const;
+    VN::WString FolderAt(uint32_t index) const;
+    const std::string& RootName() const { return rootName_; }
 
-    const DataNode& Tree() const { return tree_; }
+    // Calls visit(path) for every record in key order, or from the highest
+    // key down; the path is valid only during the call.
+    template <class Visit>
+    void ForEachFile(Visit visit) const;
+    template <class Visit>
+    void ForEachFolderFromLast(Visit visit) const;
+
+    class RecordList;
 
 private:
-    void AttachChildren();
-    using PathIndex = std::unordered_set<std::u16string_view>;
-    static void Record(DataNode& node, PathIndex& known, const VN::WString& path);
-    static void IndexExisting(const DataNode& node, PathIndex& known);
-
-    DataNode tree_;
-    DataNode* files_ = nullptr;
-    DataNode* folders_ = nullptr;
-    // Recorded paths, so that a record costs constant time however long the
-    // log grows (an installation of 20,000 files records 20,000 paths). The
-    // views point into the tree's own values: each is allocated once and
-    // never replaced, so a path is held only once. Rebuilt whenever the
-    // tree is.
-    PathIndex knownFiles_;
-    PathIndex knownFolders_;
+    std::string rootName_;
+    std::unique_ptr<RecordList> folders_;
+    std::unique_ptr<RecordList> files_;  // names its folders in folders_
 };
+
+// Records in key order; each is a text in the pages, alone or after a
+// recorded folder and a backslash.
+class UninstallLog::RecordList {
+public:
+    explicit RecordList(const RecordList* folders) : folders_(folders) {}
+
+    void Clear();
+    // Adds the path under the next key unless it is there already.
+    void Record(std::u16string_view path);
+    // Adds a loaded record; keys must come in increasing order.
+    void Add(uint32_t key, std::u16string_view path);
+
+    uint32_t Count() const { return static_cast<uint32_t>(records_.size()); }
+    uint32_t KeyAt(uint32_t position) const { return records_[position].key; }
+    // Sets `path` to the record's full path.
+    void PathAt(uint32_t position, VN::WString& path) const;
+    // The position of the record with that key; -1 for none.
+    int32_t FindKey(uint32_t key) const;
+
+private:
+    struct Entry {
+        uint32_t key;
+        uint32_t folder;  // 1 + the folder's position, or 0 when the text is the whole path
+        uint32_t page;
+        uint32_t offset;
+        uint32_t length;
+    };
+
+    std::u16string_view Text(const Entry& record) const;
+    bool Matches(const Entry& record, std::u16string_view path) const;
+    uint32_t HashOf(const Entry& record) const;
+    int32_t Find(std::u16string_view path, uint32_t hash) const;
+    void Append(uint32_t key, std::u16string_view path, uint32_t hash);
+    Entry Store(uint32_t key, uint32_t folder, std::u16string_view text);
+
+    const RecordList* folders_;  // null for the folder list itself
+    std::vector<Entry> records_;
+    std::vector<std::u16string> pages_;
+    PositionIndex index_;
+    uint32_t nextKey_ = 0;
+};
+
+template <class Visit>
+void UninstallLog::ForEachFile(Visit visit) const {
+    VN::WString path;
+    for (uint32_t i = 0; i < files_->Count(); ++i) {
+        files_->PathAt(i, path);
+        visit(path);
+    }
+}
+
+template <class Visit>
+void UninstallLog::ForEachFolderFromLast(Visit visit) const {
+    VN::WString path;
+    for (uint32_t i = folders_->Count(); i-- > 0;) {
+        folders_->PathAt(i, path);
+        visit(path);
+    }
+}

@@ -64,7 +64,7 @@ TEST_F(Components, StartMenuFoldersAreRecordedParentFirstAndNamelessOnesSkipped)
     state.components.back()->Install();
 
     VN::WString common = Folder("common");
-    EXPECT_EQ(Records(state.log.Tree(), "d"),
+    EXPECT_EQ(Records(state.log, "d"),
               (std::vector<VN::WString>{common + u"\\Lumivox", common + u"\\Lumivox\\Tools", common + u"\\Extra"}));
     EXPECT_TRUE(Exists(common + u"\\Lumivox\\Tools"));
     EXPECT_FALSE(Exists(common + u"\\Orphan"));

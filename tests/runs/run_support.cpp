@@ -100,3 +100,11 @@ std::vector<VN::WString> RunTest::Records(const DataNode& log, const char* node)
     for (uint32_t i = 0; i < child->ValueCount(); ++i) records.push_back(child->GetWStringRef(std::to_string(i)));
     return records;
 }
+
+std::vector<VN::WString> RunTest::Records(const UninstallLog& log, const char* node) {
+    bool files = std::string(node) == "f";
+    std::vector<VN::WString> records;
+    for (uint32_t i = 0; i < (files ? log.FileCount() : log.FolderCount()); ++i)
+        records.push_back(files ? log.FileAt(i) : log.FolderAt(i));
+    return records;
+}

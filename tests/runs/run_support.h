@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/install_run.h"
+#include "engine/uninstall_log.h"
 #include "tests/support/temp_dir.h"
 
 // Every call as one line of text: "range 3", "step Extract: app.exe",
@@ -42,6 +43,7 @@ protected:
     static void WriteFile(const VN::WString& path, const std::string& content);
     // The log's records of "f" or "d" by index, in the runs' path form.
     static std::vector<VN::WString> Records(const DataNode& log, const char* node);
+    static std::vector<VN::WString> Records(const UninstallLog& log, const char* node);
 
     RecordingReceiver receiver_;
     vnis_test::TempDir dir_;

@@ -171,8 +171,8 @@ TEST_F(ShortcutRun, LinksAreMadeRecordedAndRemovedAgain) {
     SetupWorker();
 
     VN::WString menu = programs_ + u"\\Lumivox test";
-    EXPECT_EQ(Records(state.log.Tree(), "d"), (std::vector<VN::WString>{folder_, menu}));
-    EXPECT_EQ(Records(state.log.Tree(), "f"),
+    EXPECT_EQ(Records(state.log, "d"), (std::vector<VN::WString>{folder_, menu}));
+    EXPECT_EQ(Records(state.log, "f"),
               (std::vector<VN::WString>{folder_ + u"\\app.exe", folder_ + u"\\readme.txt", menu + u"\\Lumivox.lnk",
                                         menu + u"\\Read me.lnk", state.logPath}));
     EXPECT_EQ(ReadLink(menu + u"\\Lumivox.lnk").first, Wide(folder_ + u"\\app.exe"));

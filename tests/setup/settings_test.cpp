@@ -109,7 +109,7 @@ TEST_F(SetupStart, InstallationStateFromAnAppendedPayload) {
     EXPECT_EQ(state.installedVersion, u"0.0.0.0");
     EXPECT_EQ(state.scrambledExtensions, std::vector<VN::WString>{u".dat"});
     EXPECT_EQ(state.logPath, u"C:\\Users\\me\\AppData\\Roaming\\Kestrova\\Lumivox\\uninst.dat");
-    EXPECT_EQ(state.log.Tree().Name(), "Kestrova Setup Uninstall Log");
+    EXPECT_EQ(state.log.RootName(), "Kestrova Setup Uninstall Log");
     EXPECT_EQ(GetLanguageCode(), u"en");  // nothing stored, no Windows language
     EXPECT_EQ(GetText("title"), u"Lumivox en");
     EXPECT_TRUE(IsNewerVersion());

@@ -1,10 +1,19 @@
 // Recording files and folders in the uninstall log, saving and loading it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "engine/uninstall_log.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
+
+std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 TEST(UninstallLog, RecordsEachPathOnceCaseSensitively) {
     UninstallLog log;
@@ -30,13 +39,21 @@ TEST(UninstallLog, AnInstallationRecordsInItsOrder) {
     log.RecordFile(u"C:\\Menu\\App\\Uninstall.lnk");
     log.RecordFile(u"C:\\App\\uninst.dat");
 
-    const DataNode& tree = log.Tree();
+    // as saved: the tree of the format, children in the order f, d, r
+    vnis_test::TempDir dir;
+    ASSERT_TRUE(log.Save(dir.File("uninst.dat")));
+    DataNode tree;
+    ASSERT_TRUE(tree.LoadFile(dir.File("uninst.dat")));
     EXPECT_EQ(tree.Name(), "Kestrova Setup Uninstall Log");
     EXPECT_EQ(tree.ValueCount(), 0u);
-    ASSERT_NE(tree.FindChild("r"), nullptr);
+    ASSERT_EQ(tree.ChildCount(), 3u);
+    EXPECT_EQ(tree.Children()[0]->Name(), "f");
+    EXPECT_EQ(tree.Children()[1]->Name(), "d");
+    EXPECT_EQ(tree.Children()[2]->Name(), "r");
     EXPECT_EQ(tree.FindChild("r")->ValueCount(), 0u);
     const DataNode* folders = tree.FindChild("d");
     const DataNode* files = tree.FindChild("f");
+    ASSERT_EQ(folders->ValueCount(), 2u);
     EXPECT_EQ(folders->GetWStringRef("0"), u"C:\\App");
     EXPECT_EQ(folders->GetWStringRef("1"), u"C:\\Menu\\App");
     const char16_t* expected[] = {u"C:\\App\\a.exe", u"C:\\App\\b.dat", u"C:\\Menu\\App\\App.lnk",
@@ -68,9 +85,9 @@ TEST(UninstallLog, AnUpdateContinuesTheNumberingAndKeepsTheRootName) {
 
     UninstallLog again;
     ASSERT_TRUE(again.Load(path));
-    EXPECT_EQ(again.Tree().Name(), "Older Log");
+    EXPECT_EQ(again.RootName(), "Older Log");
+    EXPECT_EQ(again.FileAt(2), u"C:\\App\\c.exe");
     EXPECT_EQ(again.FileAt(3), u"C:\\App\\new.exe");
-    EXPECT_NE(again.Tree().FindChild("d"), nullptr);
 }
 
 TEST(UninstallLog, ManyPathsStayKnownThroughSaveAndLoad) {
@@ -83,7 +100,11 @@ TEST(UninstallLog, ManyPathsStayKnownThroughSaveAndLoad) {
     };
     UninstallLog log;
     log.StartNew();
-    for (uint32_t i = 0; i < kCount; ++i) log.RecordFile(pathOf(i));
+    // the first half whole, the second inside a recorded folder (packed)
+    for (uint32_t i = 0; i < kCount; ++i) {
+        if (i == kCount / 2) log.RecordFolder(u"C:\\Program Files\\Lumivox\\data");
+        log.RecordFile(pathOf(i));
+    }
     for (uint32_t i = 0; i < kCount; ++i) log.RecordFile(pathOf(i));
     EXPECT_EQ(log.FileCount(), kCount);
 
@@ -103,9 +124,61 @@ TEST(UninstallLog, AMissingLogIsEmptyWithItsChildren) {
     UninstallLog log;
     EXPECT_FALSE(log.Load(dir.File("missing.dat")));
     EXPECT_EQ(log.FileCount() + log.FolderCount(), 0u);
-    EXPECT_EQ(log.Tree().Name(), "");
+    EXPECT_EQ(log.RootName(), "");
     log.RecordFolder(u"C:\\X");
     EXPECT_EQ(log.FolderAt(0), u"C:\\X");
+}
+
+// Files inside a recorded folder are kept as the folder's number and a name;
+// every other path whole. Either way a path must come back, be found again
+// and be saved exactly as a log tree made of nodes would be.
+TEST(UninstallLog, PackedPathsComeBackExactlyAndSaveAsTheTreeWould) {
+    const char16_t* folders[] = {u"C:\\App", u"C:\\App\\data", u"D:\\Menu\\"};
+    const char16_t* files[] = {
+        u"C:\\Early.txt",           // its folder is never recorded
+        u"C:\\App\\a.exe",          // inside a recorded folder
+        u"C:\\App\\data\\b.bin",    // inside the recorded subfolder
+        u"C:\\App\\data\\",         // ends in a backslash: an empty name
+        u"C:\\APP\\a.exe",          // another folder by case: whole
+        u"D:\\Menu\\\\x.lnk",       // the folder text ends in a backslash
+        u"nofolder",
+        u"\\lead",
+    };
+    UninstallLog log;
+    log.StartNew();
+    for (const char16_t* folder : folders) log.RecordFolder(folder);
+    for (const char16_t* file : files) log.RecordFile(file);
+    for (const char16_t* file : files) log.RecordFile(file);  // all known already
+    for (const char16_t* folder : folders) log.RecordFolder(folder);
+    ASSERT_EQ(log.FileCount(), std::size(files));
+    ASSERT_EQ(log.FolderCount(), std::size(folders));
+
+    DataNode expected(UninstallLog::kRootName);
+    DataNode* f = expected.FindChild("f", true);
+    DataNode* d = expected.FindChild("d", true);
+    expected.FindChild("r", true);
+    for (uint32_t i = 0; i < std::size(files); ++i) {
+        EXPECT_EQ(log.FileAt(i), files[i]) << i;
+        f->SetWString(std::to_string(i), files[i]);
+    }
+    for (uint32_t i = 0; i < std::size(folders); ++i) d->SetWString(std::to_string(i), folders[i]);
+    std::vector<VN::WString> walked;
+    log.ForEachFile([&walked](const VN::WString& path) { walked.push_back(path); });
+    EXPECT_EQ(walked, std::vector<VN::WString>(std::begin(files), std::end(files)));
+    walked.clear();
+    log.ForEachFolderFromLast([&walked](const VN::WString& path) { walked.push_back(path); });
+    EXPECT_EQ(walked, (std::vector<VN::WString>{folders[2], folders[1], folders[0]}));
+
+    vnis_test::TempDir dir;
+    ASSERT_TRUE(log.Save(dir.File("log.dat")));
+    ASSERT_TRUE(expected.SaveFile(dir.File("tree.dat")));
+    EXPECT_EQ(ReadAll(dir.Path() / "log.dat"), ReadAll(dir.Path() / "tree.dat"));
+
+    UninstallLog again;
+    ASSERT_TRUE(again.Load(dir.File("log.dat")));
+    for (const char16_t* file : files) again.RecordFile(file);
+    EXPECT_EQ(again.FileCount(), std::size(files));
+    for (uint32_t i = 0; i < std::size(files); ++i) EXPECT_EQ(again.FileAt(i), files[i]) << i;
 }
 
 }  // namespace
