@@ -33,6 +33,7 @@ add_executable(vnsetup WIN32
   paths_win32.cpp
   self_removal_win32.cpp
   run_sequence_win32.cpp
+  no_throw_runtime.cpp
   ${CMAKE_CURRENT_BINARY_DIR}/setup.rc)
 target_include_directories(vnsetup PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/ui/resources)
 target_link_options(vnsetup PRIVATE -municode -s -Wl,--no-insert-timestamp)
@@ -42,3 +43,17 @@ add_test(NAME imports.vnsetup
          COMMAND ${CMAKE_SOURCE_DIR}/cmake/check-imports.sh ${VNIS_OBJDUMP} $<TARGET_FILE:vnsetup> known)
 add_test(NAME image.vnsetup
          COMMAND ${CMAKE_SOURCE_DIR}/cmake/check-pe.sh ${VNIS_OBJDUMP} $<TARGET_FILE:vnsetup> ${CMAKE_SYSTEM_PROCESSOR})
+
+# The setup program's own code throws nothing and asks no type at run time:
+# without exception and type tables it links none of the runtime behind them
+# (no_throw_runtime.cpp ends the process where the library would throw).
+set(VNIS_SETUP_CODE_FLAGS -fno-exceptions -fno-rtti)
+if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+  # 32-bit Windows walks stacks by its own frame chain; the DWARF tables would
+  # serve C++ exceptions only. On x86_64 the unwind data is part of the ABI
+  # (crash dumps, exceptions crossing callbacks) and stays.
+  list(APPEND VNIS_SETUP_CODE_FLAGS -fno-asynchronous-unwind-tables)
+endif()
+foreach(lib vn_tree vn_texts vn_engine vn_engine_setup vn_app_core vn_ui vn_ui_model vn_ui_sizes vnsetup)
+  target_compile_options(${lib} PRIVATE ${VNIS_SETUP_CODE_FLAGS})
+endforeach()

@@ -17,6 +17,9 @@ namespace {
 
 CProgressReceiver* g_receiver = nullptr;
 
+// The file tree of settings that have none.
+const DataNode kNoFiles;
+
 constexpr uint32_t kFinalPauseMs = 400;
 
 VN::WString Line(const VN::WString& label, const VN::WString& detail) { return label + u' ' + detail; }
@@ -96,7 +99,6 @@ void RunInstallation(SetupState& state, const DataNode* reg) {
     SetRange(state.settings.GetDword("fcount", 0));
     // Settings without a file tree install no files, but the installation
     // folder is still made: the log and the links live there.
-    static const DataNode kNoFiles;
     const DataNode* files = state.settings.FindChild("files");
     ExtractFiles(state.installFolder, files ? *files : kNoFiles);
     for (const auto& component : state.components)

@@ -1,10 +1,13 @@
 // setup_state.cpp -- the process-wide setup state
 #include "engine/setup_state.h"
 
-SetupState& GetSetupState() {
-    static SetupState state;
-    return state;
-}
+namespace {
+// Made before main, while there is one thread: a function-local static would
+// bring the runtime's thread-safe guard, and with it the exception runtime.
+SetupState theState;
+}  // namespace
+
+SetupState& GetSetupState() { return theState; }
 
 void ResetSetupState() {
     SetupState& state = GetSetupState();

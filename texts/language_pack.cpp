@@ -16,10 +16,11 @@ struct LanguageState {
     WideMap langs;
 };
 
-LanguageState& State() {
-    static LanguageState state;
-    return state;
-}
+// Made before main: a function-local static would bring the runtime's
+// thread-safe guard, and with it the exception runtime.
+LanguageState theState;
+
+LanguageState& State() { return theState; }
 
 std::unique_ptr<Language> LoadLanguage(const DataNode& node) {
     const VN::WString& name = node.GetWStringRef("language");

@@ -8,10 +8,11 @@ struct MacroState {
     WideMap zones;
 };
 
-MacroState& State() {
-    static MacroState state;
-    return state;
-}
+// Made before main: a function-local static would bring the runtime's
+// thread-safe guard, and with it the exception runtime.
+MacroState theState;
+
+MacroState& State() { return theState; }
 
 void ReplaceAll(VN::WString& text, const VN::WString& name, const VN::WString& value) {
     size_t pos = text.find(name);

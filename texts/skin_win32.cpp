@@ -101,11 +101,15 @@ bool LoadGdiplus(gp::Api& api) {
 }
 
 // Started once per process on first use; its shutdown belongs to process
-// tear-down. Null when GDI+ cannot be had: no picture then decodes.
+// tear-down. Null when GDI+ cannot be had: no picture then decodes. Only
+// LoadSkin gets here, on the user-interface thread before any worker runs,
+// so the first use needs no thread-safe guard.
 const gp::Api* Gdiplus() {
+    enum class Start { NotTried, Started, Failed };
     static gp::Api api;
-    static const bool started = LoadGdiplus(api);
-    return started ? &api : nullptr;
+    static Start start = Start::NotTried;
+    if (start == Start::NotTried) start = LoadGdiplus(api) ? Start::Started : Start::Failed;
+    return start == Start::Started ? &api : nullptr;
 }
 
 struct SkinState {
@@ -127,10 +131,11 @@ struct SkinState {
     }
 };
 
-SkinState& Skin() {
-    static SkinState state;
-    return state;
-}
+// Made before main: a function-local static would bring the runtime's
+// thread-safe guard, and with it the exception runtime.
+SkinState theSkin;
+
+SkinState& Skin() { return theSkin; }
 
 // The blob's bytes in a stream GDI+ can read; its own position is left alone.
 IStream* CopyToMemoryStream(const VN::MemoryStream& blob) {

@@ -1,7 +1,7 @@
 // base_page.cpp -- the base of the wizard pages: key, header texts, button states, control captions
 #include "ui/base_page.h"
 
-#include <cstdio>
+#include <string>
 
 #include "engine/setup_state.h"
 #include "texts/skin.h"
@@ -13,9 +13,7 @@ void ApplyControlTexts(HWND window, const std::string& key, bool setCaption) {
     for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         int id = GetDlgCtrlID(child);
         if (id == 0) continue;
-        char name[16];
-        std::snprintf(name, sizeof(name), "%d", id);
-        VN::WString text = GetSectionText(key, name);
+        VN::WString text = GetSectionText(key, std::to_string(id));
         if (!text.empty()) UI::SetWindowString(child, text);
     }
 }
