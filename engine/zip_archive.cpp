@@ -1,7 +1,9 @@
 // zip_archive.cpp -- the payload archive reader: end record, directory index, entry records, inflate, CRC-32
 #include "engine/zip_archive.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 #include <zlib.h>
 
@@ -84,7 +86,7 @@ void EnsureFolders(const VN::WString& path) {
 // Where an entry's data lies and what its headers say, once checked.
 struct EntryLayout {
     Zip::CentralEntry central;
-    const uint8_t* storedName = nullptr;
+    std::string storedName;
     uint64_t dataStart = 0;
     // The first bytes of the data, read together with the local header.
     const uint8_t* dataHead = nullptr;
@@ -237,8 +239,11 @@ struct ZipArchive::OpenState {
     VN::FileHandle file = VN::InvalidFileHandle();
     uint64_t displacement = 0;
     uint64_t directoryStart = 0;  // absolute; every member's data lies before it
-    std::vector<uint8_t> directory;
-    std::vector<uint32_t> entryOffsets;  // of each entry within `directory`
+    uint64_t directoryEnd = 0;
+    // The directory itself is read again entry by entry when needed: kept
+    // whole it would cost 70 bytes per member while files are installed.
+    std::vector<uint32_t> entryOffsets;  // of each entry within the directory
+    std::vector<uint32_t> nameHashes;    // HashFolded of each entry's name
     std::vector<uint32_t> nameIndex;     // open addressing: entry index + 1, 0 = empty
     VN::WString baseFolder;
     EntryReader reader;
@@ -252,9 +257,8 @@ struct ZipArchive::OpenState {
     // its levels are not looked at again for each file.
     VN::WString readyFolder;
 
-    bool ReadDirectory(uint32_t count);
-    void BuildNameIndex();
-    const uint8_t* StoredName(uint32_t index, Zip::CentralEntry* entry) const;
+    bool IndexDirectory(const std::vector<uint8_t>& directory, uint32_t count);
+    bool ReadCentralEntry(uint32_t index, Zip::CentralEntry* entry, std::string* name) const;
     ExtractStatus ReadLayout(uint32_t index, EntryLayout* layout);
     ExtractStatus ReadLocalHeader(uint32_t index, EntryLayout* layout);
     bool CreateOutput(ZipPlatform::OutputFile& file, const VN::WString& folder, const VN::WString& path,
@@ -263,56 +267,75 @@ struct ZipArchive::OpenState {
     int64_t Lookup(const std::string& wanted) const;
 };
 
-bool ZipArchive::OpenState::ReadDirectory(uint32_t count) {
+// Offsets, name hashes and the name index, from the directory read whole once.
+bool ZipArchive::OpenState::IndexDirectory(const std::vector<uint8_t>& directory, uint32_t count) {
     entryOffsets.reserve(count);
+    nameHashes.reserve(count);
     size_t pos = 0;
     for (uint32_t i = 0; i < count; ++i) {
         Zip::CentralEntry e;
         if (!Zip::ParseCentralEntry(directory.data() + pos, directory.size() - pos, &e)) return false;
         if (e.RecordSize() > directory.size() - pos) return false;
         entryOffsets.push_back(uint32_t(pos));
+        nameHashes.push_back(HashFolded(directory.data() + pos + Zip::kCentralEntrySize, e.nameLength));
         pos += e.RecordSize();
     }
-    return true;
-}
-
-const uint8_t* ZipArchive::OpenState::StoredName(uint32_t index, Zip::CentralEntry* entry) const {
-    const uint8_t* record = directory.data() + entryOffsets[index];
-    Zip::ParseCentralEntry(record, directory.size() - entryOffsets[index], entry);  // checked at Open
-    return record + Zip::kCentralEntrySize;
-}
-
-void ZipArchive::OpenState::BuildNameIndex() {
+    auto nameOf = [&directory, this](uint32_t i, uint16_t* length) {
+        const uint8_t* record = directory.data() + entryOffsets[i];
+        Zip::CentralEntry e;
+        Zip::ParseCentralEntry(record, directory.size() - entryOffsets[i], &e);  // checked above
+        *length = e.nameLength;
+        return record + Zip::kCentralEntrySize;
+    };
     size_t slots = 16;
     while (slots < entryOffsets.size() * 2) slots *= 2;
     nameIndex.assign(slots, 0);
     for (uint32_t i = 0; i < entryOffsets.size(); ++i) {
-        Zip::CentralEntry e;
-        const uint8_t* name = StoredName(i, &e);
-        if (e.nameLength >= Zip::kMaxNameBytes) continue;  // can never be asked for
-        size_t slot = HashFolded(name, e.nameLength) & (slots - 1);
-        for (;; slot = (slot + 1) & (slots - 1)) {
+        uint16_t length = 0;
+        const uint8_t* name = nameOf(i, &length);
+        if (length >= Zip::kMaxNameBytes) continue;  // can never be asked for
+        for (size_t slot = nameHashes[i] & (slots - 1);; slot = (slot + 1) & (slots - 1)) {
             uint32_t held = nameIndex[slot];
             if (held == 0) {
                 nameIndex[slot] = i + 1;
                 break;
             }
-            Zip::CentralEntry other;
-            const uint8_t* otherName = StoredName(held - 1, &other);
-            if (other.nameLength == e.nameLength && EqualFolded(name, otherName, e.nameLength)) break;  // first wins
+            uint16_t otherLength = 0;
+            const uint8_t* otherName = nameOf(held - 1, &otherLength);
+            if (otherLength == length && EqualFolded(name, otherName, length)) break;  // first wins
         }
     }
+    return true;
+}
+
+// The entry's fixed fields and its whole name, read from the file.
+bool ZipArchive::OpenState::ReadCentralEntry(uint32_t index, Zip::CentralEntry* entry, std::string* name) const {
+    uint64_t at = directoryStart + entryOffsets[index];
+    // Most names fit in the first read.
+    uint8_t head[Zip::kCentralEntrySize + 128];
+    uint32_t first = uint32_t(std::min<uint64_t>(sizeof head, directoryEnd - at));
+    if (!VN::ReadFileAt(file, at, head, first) || !Zip::ParseCentralEntry(head, first, entry)) return false;
+    name->resize(entry->nameLength);
+    uint32_t inHead = std::min<uint32_t>(entry->nameLength, first - Zip::kCentralEntrySize);
+    std::memcpy(name->data(), head + Zip::kCentralEntrySize, inHead);
+    return inHead == entry->nameLength ||
+           VN::ReadFileAt(file, at + Zip::kCentralEntrySize + inHead, name->data() + inHead,
+                          entry->nameLength - inHead);
 }
 
 int64_t ZipArchive::OpenState::Lookup(const std::string& wanted) const {
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(wanted.data());
+    uint32_t hash = HashFolded(bytes, wanted.size());
     size_t mask = nameIndex.size() - 1;
-    for (size_t slot = HashFolded(bytes, wanted.size()) & mask;; slot = (slot + 1) & mask) {
+    Zip::CentralEntry e;
+    std::string name;
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
         uint32_t held = nameIndex[slot];
         if (held == 0) return -1;
-        Zip::CentralEntry e;
-        const uint8_t* name = StoredName(held - 1, &e);
-        if (e.nameLength == wanted.size() && EqualFolded(bytes, name, wanted.size())) return held - 1;
+        if (nameHashes[held - 1] != hash || !ReadCentralEntry(held - 1, &e, &name)) continue;
+        if (name.size() == wanted.size() &&
+            EqualFolded(bytes, reinterpret_cast<const uint8_t*>(name.data()), wanted.size()))
+            return held - 1;
     }
 }
 
@@ -332,7 +355,7 @@ ExtractStatus ZipArchive::OpenState::ReadLayout(uint32_t index, EntryLayout* lay
 // One read brings the header, the name, the extra field and, for a small
 // member, all its data.
 ExtractStatus ZipArchive::OpenState::ReadLocalHeader(uint32_t index, EntryLayout* layout) {
-    layout->storedName = StoredName(index, &layout->central);
+    if (!ReadCentralEntry(index, &layout->central, &layout->storedName)) return ExtractStatus::DataError;
     const Zip::CentralEntry& e = layout->central;
     uint64_t at = uint64_t(e.localHeaderOffset) + displacement;
     if (at + Zip::kLocalHeaderSize > directoryStart) return ExtractStatus::DataError;
@@ -369,7 +392,7 @@ ExtractStatus ZipArchive::OpenState::ReadLocalHeader(uint32_t index, EntryLayout
 void ZipArchive::OpenState::FillRecord(uint32_t index, const EntryLayout& layout, ZipEntry* record) const {
     const Zip::CentralEntry& e = layout.central;
     record->index = int32_t(index);
-    VN::WString name = VN::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(layout.storedName), e.nameLength));
+    VN::WString name = VN::Utf8ToUtf16(layout.storedName);
     if (name.size() > kMaxNameUnits) {
         name.resize(kMaxNameUnits);
         if (name.back() >= 0xD800 && name.back() <= 0xDBFF) name.pop_back();  // half a pair is no character
@@ -449,13 +472,12 @@ bool ZipArchive::Open(VN::FileHandle file) {
     auto state = std::make_unique<OpenState>();
     state->file = file;
     state->directoryStart = endPos - end.directorySize;
+    state->directoryEnd = endPos;
     state->displacement = state->directoryStart - end.directoryOffset;
-    state->directory.resize(end.directorySize);
-    if (end.directorySize > 0 &&
-        !VN::ReadFileAt(file, state->directoryStart, state->directory.data(), end.directorySize))
+    std::vector<uint8_t> directory(end.directorySize);
+    if (end.directorySize > 0 && !VN::ReadFileAt(file, state->directoryStart, directory.data(), end.directorySize))
         return false;
-    if (!state->ReadDirectory(end.entriesTotal)) return false;
-    state->BuildNameIndex();
+    if (!state->IndexDirectory(directory, end.entriesTotal)) return false;
     state->baseFolder = ZipPlatform::CurrentFolder();
     state_ = std::move(state);
     return true;
