@@ -72,7 +72,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int showCo
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_BAR_CLASSES};
     InitCommonControlsEx(&controls);
-    HMODULE richEdit = LoadLibraryExW(L"RICHED20.DLL", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    // Only the license page of an installation shows rich text; an update or
+    // an uninstallation has no such page and spares the library's memory.
+    HMODULE richEdit = start.updateMode || start.uninstallMode
+                           ? nullptr
+                           : LoadLibraryExW(L"RICHED20.DLL", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
 
     int exitCode = RunSetup(instance, arguments, showCommand);
 
