@@ -47,9 +47,13 @@ void CUpdateDlg::SetRange(uint32_t total) {
     shown_.Reset(total, uint32_t(bar.right - bar.left));
 }
 
+// Posted, not sent: a send from the worker waits until the bar has repainted
+// on the dialog's thread, which under Wine cost a third of the time of a
+// 100 MB update. Posted positions keep their order, and the last one is
+// shown long before the dialog ends 400 ms after it.
 void CUpdateDlg::AddLine(const VN::WString&, bool step) {
     if (!step) return;
-    if (shown_.Changes(uint32_t(steps_))) SendMessageW(progress_, PBM_SETPOS, static_cast<WPARAM>(steps_), 0);
+    if (shown_.Changes(uint32_t(steps_))) PostMessageW(progress_, PBM_SETPOS, static_cast<WPARAM>(steps_), 0);
     ++steps_;
 }
 
