@@ -5,7 +5,7 @@
 #   WORK/lumivox-uninst.exe  the same with the uninstaller's mode word (2) in its
 #                            trailer, as the launcher leaves its copy
 #   WORK/plain.exe           the example with a skin without pictures or fonts
-#   WORK/bulk.exe            the example with 1500 more small files, so that a run
+#   WORK/bulk.exe            the example with 6000 more small files, so that a run
 #                            lasts a few seconds under Wine
 #   WORK/readonly.exe        the example with readme.txt read-only, built from
 #                            WORK/readonly-project, which stays for comparisons
@@ -31,7 +31,7 @@ rm -rf "$work/plain-project"
 
 cp -r "$project" "$work/bulk-project"
 mkdir "$work/bulk-project/files/bulk"
-for i in $(seq 1500); do
+for i in $(seq 6000); do  # prefix-state.py expects this count
     printf 'file %d of the bulk\n' "$i" >"$work/bulk-project/files/bulk/$i.txt"
 done
 "$vnpack" build "$work/bulk-project" -o "$work/bulk.exe" --arch x64 --stub "$stub" >/dev/null

@@ -347,8 +347,8 @@ def check_log_extended():
     compare_lists('the earlier "d" records', folders[:len(before["d"])], before["d"])
     bulk = unix(folder + r"\bulk")
     new_files = sorted(folder + r"\bulk" + "\\" + p.name for p in bulk.glob("*"))
-    if len(new_files) != 1500:
-        fail(f"the update installed {len(new_files)} files into bulk, expected 1500")
+    if len(new_files) != 6000:  # the bulk files of make-setups.sh
+        fail(f"the update installed {len(new_files)} files into bulk, expected 6000")
     compare_lists('the new "f" records', sorted(files[len(before["f"]):]), new_files)
     if len(set(files)) != len(files):
         fail('"f" records a path twice')
