@@ -97,6 +97,9 @@ install() {
     idle=$(WINEPREFIX=$prefix "$VNIS_WINE" "$launch" "$(windows_path "$app")" warm 2>/dev/null | tr -d '\r')
     idle=${idle#*peak_ws_kb=}
     record "$name" idle peak_ws_kb "${idle%% *}"
+    # The previous run's 100 MB may still be on its way to the disk; flushed
+    # now, its writeback does not compete with the run being timed.
+    sync
     sleep 1
     # An installer that waits for an answer (a message box) is ended; the
     # run then counts as failed.
