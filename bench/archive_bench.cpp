@@ -54,6 +54,9 @@ void WritePayload(const fs::path& path, int count) {
 double InstallOnce(const fs::path& payload, const fs::path& target, int count) {
     fs::remove_all(target);
     fs::create_directories(target);
+    // The previous run's files and their removal are written out first, so
+    // that this run does not pay for them.
+    sync();
     auto start = std::chrono::steady_clock::now();
     VN::FileStream file;
     file.Open(payload.u16string(), true);
@@ -77,10 +80,9 @@ double InstallOnce(const fs::path& payload, const fs::path& target, int count) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+// The fastest run: what the reader and the file system cost when nothing else
+// on the machine gets in the way, which is what the ratio compares.
+double Fastest(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
 
 }  // namespace
 
@@ -93,8 +95,8 @@ int main() {
         fs::path payload = work / ("payload-" + std::to_string(counts[c]) + ".zip");
         WritePayload(payload, counts[c]);
         std::vector<double> runs;
-        for (int r = 0; r < 5; ++r) runs.push_back(InstallOnce(payload, work / "out", counts[c]));
-        seconds[c] = Median(runs);
+        for (int r = 0; r < 7; ++r) runs.push_back(InstallOnce(payload, work / "out", counts[c]));
+        seconds[c] = Fastest(runs);
         std::printf("%-28s %8d members  %8.3f s  %6.1f us/member\n", "archive: open+find+extract", counts[c],
                     seconds[c], seconds[c] * 1e6 / counts[c]);
     }
