@@ -947,7 +947,9 @@ bool Session::Pid(const Arguments& args, std::string& error) {
             error = "cannot open process " + std::to_string(pid);
             return false;
         }
-        processes_[args.Get(L"--as")] = process;
+        HANDLE& held = processes_[args.Get(L"--as")];
+        if (held) CloseHandle(held);  // the name is given to another process
+        held = process;
     }
     Emit("pid\t" + std::to_string(pid));
     return true;
