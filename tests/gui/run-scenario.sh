@@ -4,7 +4,7 @@
 #   run-scenario.sh --prefix-root DIR --driver vndriver.exe --scenario FILE
 #                   [--expect-exit N] [--expect-output REGEX]... [--shots DIR]
 #                   [--exit-timeout S] [--before CMD]... [--after CMD]...
-#                   -- PROGRAM.exe [ARGS...]
+#                   [--own-copy] -- PROGRAM.exe [ARGS...]
 #
 # Starts Xvfb on a free display and one fresh Wine prefix, starts the program
 # in the background and the driver in the foreground in that same prefix
@@ -24,8 +24,11 @@
 # driver has printed so far. For example, a stored language skips the language
 # dialog of a setup:
 #   --before '"$VNIS_WINE" reg add "HKCU\SOFTWARE\Kestrova\Lumivox" /v Language /d en /f'
-# Xvfb, the
-# wineserver and the prefix are always ended and removed, also on failure.
+# With --own-copy the program runs from a copy of its own in
+# the scenario's work folder: a setup started as an uninstaller removes its
+# executable when it ends, which must not be the file other scenarios start.
+# Xvfb, the wineserver and the prefix are always ended and removed, also on
+# failure.
 set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -39,7 +42,7 @@ usage() {
     exit 2
 }
 
-root='' driver='' scenario='' expect_exit='' shots='' exit_timeout=20
+root='' driver='' scenario='' expect_exit='' shots='' exit_timeout=20 own_copy=''
 expect_output=() before=() after=()
 while [ $# -gt 0 ]; do
     case $1 in
@@ -52,6 +55,7 @@ while [ $# -gt 0 ]; do
         --exit-timeout) exit_timeout=$2; shift 2 ;;
         --before) before+=("$2"); shift 2 ;;
         --after) after+=("$2"); shift 2 ;;
+        --own-copy) own_copy=1; shift ;;
         --) shift; break ;;
         *) usage ;;
     esac
@@ -62,6 +66,11 @@ if [ -z "$root" ] || [ -z "$driver" ] || [ -z "$scenario" ] || [ $# -lt 1 ]; the
 
 work=$(mktemp -d)
 xvfb_pid='' prefix='' program_pid='' failed=0
+if [ -n "$own_copy" ]; then
+    mkdir "$work/program"
+    cp "$1" "$work/program/" || exit 1
+    set -- "$work/program/$(basename "$1")" "${@:2}"
+fi
 
 cleanup() {
     [ -n "$prefix" ] && vnis_remove_wine_prefix "$prefix"
