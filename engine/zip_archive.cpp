@@ -271,38 +271,32 @@ struct ZipArchive::OpenState {
 bool ZipArchive::OpenState::IndexDirectory(const std::vector<uint8_t>& directory, uint32_t count) {
     entryOffsets.reserve(count);
     nameHashes.reserve(count);
+    size_t slots = 16;
+    while (slots < size_t(count) * 2) slots *= 2;
+    nameIndex.assign(slots, 0);
     size_t pos = 0;
     for (uint32_t i = 0; i < count; ++i) {
         Zip::CentralEntry e;
         if (!Zip::ParseCentralEntry(directory.data() + pos, directory.size() - pos, &e)) return false;
         if (e.RecordSize() > directory.size() - pos) return false;
+        const uint8_t* name = directory.data() + pos + Zip::kCentralEntrySize;
+        uint32_t hash = HashFolded(name, e.nameLength);
         entryOffsets.push_back(uint32_t(pos));
-        nameHashes.push_back(HashFolded(directory.data() + pos + Zip::kCentralEntrySize, e.nameLength));
+        nameHashes.push_back(hash);
         pos += e.RecordSize();
-    }
-    auto nameOf = [&directory, this](uint32_t i, uint16_t* length) {
-        const uint8_t* record = directory.data() + entryOffsets[i];
-        Zip::CentralEntry e;
-        Zip::ParseCentralEntry(record, directory.size() - entryOffsets[i], &e);  // checked above
-        *length = e.nameLength;
-        return record + Zip::kCentralEntrySize;
-    };
-    size_t slots = 16;
-    while (slots < entryOffsets.size() * 2) slots *= 2;
-    nameIndex.assign(slots, 0);
-    for (uint32_t i = 0; i < entryOffsets.size(); ++i) {
-        uint16_t length = 0;
-        const uint8_t* name = nameOf(i, &length);
-        if (length >= Zip::kMaxNameBytes) continue;  // can never be asked for
-        for (size_t slot = nameHashes[i] & (slots - 1);; slot = (slot + 1) & (slots - 1)) {
+        if (e.nameLength >= Zip::kMaxNameBytes) continue;  // can never be asked for
+        for (size_t slot = hash & (slots - 1);; slot = (slot + 1) & (slots - 1)) {
             uint32_t held = nameIndex[slot];
             if (held == 0) {
                 nameIndex[slot] = i + 1;
                 break;
             }
-            uint16_t otherLength = 0;
-            const uint8_t* otherName = nameOf(held - 1, &otherLength);
-            if (otherLength == length && EqualFolded(name, otherName, length)) break;  // first wins
+            if (nameHashes[held - 1] != hash) continue;
+            Zip::CentralEntry other;
+            const uint8_t* record = directory.data() + entryOffsets[held - 1];
+            Zip::ParseCentralEntry(record, directory.size() - entryOffsets[held - 1], &other);  // checked
+            if (other.nameLength == e.nameLength && EqualFolded(name, record + Zip::kCentralEntrySize, e.nameLength))
+                break;  // the first in directory order wins
         }
     }
     return true;
