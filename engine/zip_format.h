@@ -6,14 +6,17 @@
 
 /* A setup executable, all integers little-endian:
 
-     +------------------+--------------------------------------------+---------+
-     | executable image | ZIP archive                                | trailer |
-     | A bytes          | local headers + data | central dir | end   | 12      |
-     +------------------+--------------------------------------------+---------+
+     +------------------+------------------------------------------------+---------+-------------+
+     | executable image | ZIP archive                                    | trailer | signature   |
+     | A bytes          | local headers + data | central dir | end + pad | 12      | (optional)  |
+     +------------------+------------------------------------------------+---------+-------------+
 
    Stored offsets count from the start of the executable file (so the first
    local header is at A); the reader also accepts offsets that count from the
-   archive's own first byte.
+   archive's own first byte. The packager pads the archive with a comment of
+   blanks so that the trailer ends at a multiple of 8 bytes: a signature's
+   certificate table, which must start 8-byte aligned, then follows the
+   trailer directly (see pe_format.h).
 
    local header (30 + n + m, then the member data):
      0 u32 50 4B 03 04 | 4 u16 version needed | 6 u16 flags | 8 u16 method
@@ -36,8 +39,10 @@
      8 u16 entries on this disk | 10 u16 entries in total
     12 u32 directory size | 16 u32 directory offset | 20 u16 comment length
 
-   trailer (last 12 bytes of the file):
-     0 u32 archive position A | 4 u32 reserved, 0 | 8 u32 run mode word
+   trailer (the 12 bytes before the certificate table of a signed file, else
+   the last 12 bytes of the file):
+     0 u32 archive position A | 4 u32 CRC-32 of the archive's bytes, from A
+     up to the trailer; 0 when none was recorded | 8 u32 run mode word
 
    extended timestamp extra block "UT" (tag 0x5455): u16 tag, u16 size, u8
    flags (bit 0 write, bit 1 access, bit 2 creation), then a u32 Unix time
@@ -135,7 +140,7 @@ struct EndRecord {
 
 struct Trailer {
     uint32_t archivePosition = 0;
-    uint32_t reserved = 0;
+    uint32_t archiveCrc = 0;  // 0: not recorded
     uint32_t mode = kModeInstaller;
 };
 
@@ -254,7 +259,7 @@ inline bool ParseEndRecord(const uint8_t* data, size_t size, EndRecord* e) {
 inline bool ParseTrailer(const uint8_t* data, size_t size, Trailer* t) {
     ByteReader r(data, size);
     t->archivePosition = r.U32();
-    t->reserved = r.U32();
+    t->archiveCrc = r.U32();
     t->mode = r.U32();
     return !r.Failed();
 }
@@ -310,7 +315,7 @@ inline void SerializeEndRecord(const EndRecord& e, uint8_t out[kEndRecordSize]) 
 inline void SerializeTrailer(const Trailer& t, uint8_t out[kTrailerSize]) {
     ByteWriter w(out);
     w.U32(t.archivePosition);
-    w.U32(t.reserved);
+    w.U32(t.archiveCrc);
     w.U32(t.mode);
 }
 

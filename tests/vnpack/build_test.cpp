@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <zlib.h>
 
 #include <memory>
 
+#include "engine/pe_format.h"
 #include "engine/scramble.h"
 #include "engine/zip_archive.h"
 #include "engine/zip_format.h"
@@ -51,6 +53,14 @@ private:
     ZipArchive zip_;
 };
 
+// The setup begins with the stub, whose PE checksum is made anew for the whole file.
+bool BeginsWithStub(const std::vector<uint8_t>& file, std::vector<uint8_t> stub) {
+    Pe::Headers h;
+    if (!Pe::ParseHeaders(stub.data(), stub.size(), &h) || file.size() < stub.size()) return false;
+    std::copy(file.begin() + h.checksumOffset, file.begin() + h.checksumOffset + 4, stub.begin() + h.checksumOffset);
+    return std::equal(stub.begin(), stub.end(), file.begin());
+}
+
 Zip::Trailer TrailerOf(const std::vector<uint8_t>& file) {
     Zip::Trailer t;
     EXPECT_GE(file.size(), 12u);
@@ -91,16 +101,23 @@ for i in z.infolist():
     std::vector<uint8_t> setup = ReadBytes(p.Out());
     std::vector<uint8_t> stub = ReadBytes(p.Stub());
     ASSERT_GT(setup.size(), stub.size() + 12);
-    EXPECT_TRUE(std::equal(stub.begin(), stub.end(), setup.begin()));
+    EXPECT_TRUE(BeginsWithStub(setup, stub));
     Zip::Trailer trailer = TrailerOf(setup);
     EXPECT_EQ(trailer.archivePosition, stub.size());
-    EXPECT_EQ(trailer.reserved, 0u);
     EXPECT_EQ(trailer.mode, Zip::kModeInstaller);
+    // The trailer ends 8-byte aligned, where a signature would begin; the
+    // archive's comment of blanks pads it.
+    EXPECT_EQ(setup.size() % 8, 0u);
+    EXPECT_EQ(trailer.archiveCrc,
+              crc32(0, setup.data() + stub.size(), static_cast<uInt>(setup.size() - 12 - stub.size())));
     Zip::EndRecord end;
-    size_t endAt = setup.size() - 12 - Zip::kEndRecordSize;
-    ASSERT_TRUE(Zip::ParseEndRecord(setup.data() + endAt, Zip::kEndRecordSize, &end));
+    size_t endAt = setup.size() - 12;
+    while (endAt > 0 && !Zip::ParseEndRecord(setup.data() + endAt, Zip::kEndRecordSize, &end)) --endAt;
+    EXPECT_EQ(endAt + Zip::kEndRecordSize + end.commentLength, setup.size() - 12);
     EXPECT_EQ(end.directoryOffset + end.directorySize, endAt);
-    EXPECT_EQ(end.commentLength, 0);
+    EXPECT_LT(end.commentLength, 8);
+    EXPECT_EQ(std::string(setup.begin() + endAt + Zip::kEndRecordSize, setup.end() - 12),
+              std::string(end.commentLength, ' '));
     Zip::LocalHeader first;
     EXPECT_TRUE(Zip::ParseLocalHeader(setup.data() + stub.size(), Zip::kLocalHeaderSize, &first));
 }
@@ -176,7 +193,7 @@ TEST(VnpackBuild, ScrambledMemberAndUninstaller) {
     std::vector<uint8_t> uninst = payload.Member("Uninst.exe");
     std::vector<uint8_t> stub = ReadBytes(p.Stub());
     ASSERT_GT(uninst.size(), stub.size());
-    EXPECT_TRUE(std::equal(stub.begin(), stub.end(), uninst.begin()));
+    EXPECT_TRUE(BeginsWithStub(uninst, stub));
     Zip::Trailer t = TrailerOf(uninst);
     EXPECT_EQ(t.mode, Zip::kModeLauncher);
     EXPECT_EQ(t.archivePosition, stub.size());
@@ -224,7 +241,7 @@ TEST(VnpackBuild, ListAndExtractUseTheSetupsReader) {
     ASSERT_EQ(Build(p).exitCode, 0);
     RunResult list = Shell(Vnpack() + " list " + Quote(p.Out()));
     ASSERT_EQ(list.exitCode, 0) << list.output;
-    EXPECT_NE(list.output.find("trailer: archive at 1024, reserved 0, mode 0 (installer)"), std::string::npos)
+    EXPECT_NE(list.output.find("trailer: archive at 1024, archive CRC-32 "), std::string::npos)
         << list.output;
     EXPECT_NE(list.output.find("deflate"), std::string::npos);
     EXPECT_NE(list.output.find("data/sample.dat"), std::string::npos);

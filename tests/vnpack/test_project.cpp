@@ -1,4 +1,5 @@
 // test_project.cpp -- a small project folder written at test time, and helpers to run programs on it
+#include <algorithm>
 #include "tests/vnpack/test_project.h"
 
 #include <sys/stat.h>
@@ -40,6 +41,15 @@ std::vector<uint8_t> FakeStub(uint16_t machine, size_t size) {
     b[0x82] = b[0x83] = 0;
     b[0x84] = static_cast<uint8_t>(machine);
     b[0x85] = static_cast<uint8_t>(machine >> 8);
+    // Optional header: magic, 16 data directories, no certificate table.
+    bool wide = machine == 0x8664;
+    size_t optional = 0x80 + 24;
+    b[optional] = 0x0B;
+    b[optional + 1] = wide ? 0x02 : 0x01;
+    size_t directories = optional + (wide ? 112 : 96);
+    b[directories - 4] = 16;
+    b[directories - 3] = b[directories - 2] = b[directories - 1] = 0;
+    std::fill(b.begin() + directories, b.begin() + directories + 16 * 8, 0);
     return b;
 }
 

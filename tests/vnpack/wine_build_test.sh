@@ -33,6 +33,8 @@ b[0:2] = b'MZ'
 struct.pack_into('<I', b, 0x3C, 0x80)
 b[0x80:0x84] = b'PE\0\0'
 struct.pack_into('<H', b, 0x84, 0x8664)
+struct.pack_into('<H', b, 0x98, 0x20B)        # PE32+ optional header
+struct.pack_into('<I', b, 0x98 + 108, 16)     # data directories, none used
 open(sys.argv[1], 'wb').write(b)
 PY
 

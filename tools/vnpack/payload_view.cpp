@@ -63,8 +63,8 @@ void ListSetup(const fs::path& setup, FILE* out) {
     const char* mode = t.mode == Zip::kModeLauncher ? "uninstaller launcher"
                        : t.mode == Zip::kModeUninstaller ? "uninstaller copy"
                                                          : "installer";
-    fprintf(out, "trailer: archive at %" PRIu32 ", reserved %" PRIu32 ", mode %" PRIu32 " (%s)\n",
-            t.archivePosition, t.reserved, t.mode, mode);
+    fprintf(out, "trailer: archive at %" PRIu32 ", archive CRC-32 %08" PRIx32 ", mode %" PRIu32 " (%s)\n",
+            t.archivePosition, t.archiveCrc, t.mode, mode);
     fprintf(out, "%10s %10s %-7s %-8s  %s\n", "size", "packed", "method", "crc-32", "name");
     ZipArchive& a = s.Archive();
     uint64_t total = 0, packed = 0;

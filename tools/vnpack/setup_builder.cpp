@@ -1,11 +1,15 @@
 // setup_builder.cpp -- puts stub, payload archive and trailer together into a setup executable
 #include "tools/vnpack/setup_builder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
 
+#include <zlib.h>
+
+#include "engine/pe_format.h"
 #include "engine/scramble.h"
 #include "engine/zip_format.h"
 #include "tools/vnpack/pack_error.h"
@@ -28,14 +32,74 @@ namespace {
 // Member order of the trees; the setup looks them up by name.
 const char* const kTreeNames[3] = {"set.vndt", "lng.lngp", "res.vndt"};
 
-void WriteTrailer(ByteSink& sink, uint32_t archivePosition, uint32_t mode) {
+// Feeds the bytes [from, to) of the sink to `take`, a block at a time.
+template <typename Take>
+void ReadBack(ByteSink& sink, uint64_t from, uint64_t to, Take take) {
+    std::vector<uint8_t> block(1 << 16);
+    for (uint64_t at = from; at < to;) {
+        size_t n = static_cast<size_t>(std::min<uint64_t>(block.size(), to - at));
+        sink.ReadAt(at, block.data(), n);
+        take(block.data(), n, at);
+        at += n;
+    }
+}
+
+// The PE checksum: 16-bit words summed with end-around carry, the checksum
+// field itself counted as zero, plus the file's length.
+uint32_t PeChecksum(ByteSink& sink, uint64_t length, uint32_t checksumOffset) {
+    uint64_t sum = 0;
+    uint8_t pending = 0;
+    bool odd = false;
+    ReadBack(sink, 0, length, [&](const uint8_t* data, size_t n, uint64_t at) {
+        for (size_t i = 0; i < n; ++i) {
+            uint64_t position = at + i;
+            uint8_t byte = position >= checksumOffset && position < checksumOffset + 4u ? 0 : data[i];
+            if (odd) sum += uint32_t(pending) | uint32_t(byte) << 8;
+            else pending = byte;
+            odd = !odd;
+        }
+        sum = (sum & 0xFFFFFFFFu) + (sum >> 32);
+    });
+    if (odd) sum += pending;
+    while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
+    return static_cast<uint32_t>(sum + length);
+}
+
+// Ends an executable whose archive was just finished: the trailer with the
+// archive's CRC-32, then the PE checksum, so that signing it changes no byte
+// before its certificate table and a signature can be removed again to give
+// back exactly these bytes.
+void SealExecutable(ByteSink& sink, uint32_t archivePosition, uint32_t mode, const Pe::Headers& headers) {
+    uint64_t archiveEnd = sink.Position();
+    uLong crc = crc32(0, nullptr, 0);
+    ReadBack(sink, archivePosition, archiveEnd, [&crc](const uint8_t* data, size_t n, uint64_t) {
+        crc = crc32(crc, data, static_cast<uInt>(n));
+    });
     Zip::Trailer t;
     t.archivePosition = archivePosition;
+    t.archiveCrc = static_cast<uint32_t>(crc);
     t.mode = mode;
     uint8_t bytes[Zip::kTrailerSize];
     Zip::SerializeTrailer(t, bytes);
     sink.Write(bytes, sizeof bytes);
+
+    uint64_t length = sink.Position();
+    uint8_t checksum[4];
+    Zip::ByteWriter(checksum).U32(PeChecksum(sink, length, headers.checksumOffset));
+    sink.SeekTo(headers.checksumOffset);
+    sink.Write(checksum, sizeof checksum);
+    sink.SeekTo(length);
 }
+
+Pe::Headers StubHeaders(const std::vector<uint8_t>& stub) {
+    Pe::Headers h;
+    if (!Pe::ParseHeaders(stub.data(), stub.size(), &h) || h.certificateTable != 0)
+        throw PackError("", 0, "internal error: the stub's headers were not checked");
+    return h;
+}
+
+// The archive is finished so that the trailer ends 8-byte aligned.
+void FinishArchive(ZipWriter& zip) { zip.Finish(Zip::kTrailerSize, Pe::kCertificateAlignment); }
 
 // Files and bytes done of the total, on one terminal line.
 class ProgressLine {
@@ -131,22 +195,23 @@ std::vector<fs::path> DefaultStubPaths(Arch arch) {
 }
 
 void CheckStub(const std::vector<uint8_t>& stub, Arch arch, const std::string& shownName) {
-    auto u32 = [&](size_t at) {
-        return uint32_t(stub[at]) | uint32_t(stub[at + 1]) << 8 | uint32_t(stub[at + 2]) << 16 |
-               uint32_t(stub[at + 3]) << 24;
-    };
-    const char* notWindows = "is not a Windows program (no MZ/PE header); --stub must name the setup program";
-    if (stub.size() < 0x40 || stub[0] != 'M' || stub[1] != 'Z') throw PackError(shownName, 0, notWindows);
-    uint32_t pe = u32(0x3C);
-    if (pe > stub.size() - 6 || u32(pe) != 0x00004550) throw PackError(shownName, 0, notWindows);
-    uint16_t machine = static_cast<uint16_t>(stub[pe + 4] | stub[pe + 5] << 8);
-    uint16_t wanted = arch == Arch::X64 ? 0x8664 : 0x014C;
-    if (machine != wanted)
+    Pe::Headers h;
+    if (!Pe::ParseHeaders(stub.data(), stub.size(), &h))
         throw PackError(shownName, 0,
-                        std::string("is a ") + (machine == 0x8664 ? "64-bit (x64)" : machine == 0x014C ? "32-bit (x86)"
-                                                                                                        : "foreign") +
+                        "is not a Windows program (no MZ/PE header); --stub must name the setup program");
+    uint16_t wanted = arch == Arch::X64 ? Pe::kMachineAmd64 : Pe::kMachineI386;
+    if (h.machine != wanted)
+        throw PackError(shownName, 0,
+                        std::string("is a ") +
+                            (h.machine == Pe::kMachineAmd64 ? "64-bit (x64)"
+                             : h.machine == Pe::kMachineI386 ? "32-bit (x86)"
+                                                             : "foreign") +
                             " program but --arch " + (arch == Arch::X64 ? "x64" : "x86") +
                             " was asked for; name the matching stub or architecture");
+    // A payload behind a certificate table would lie outside what the
+    // setup's signature covers; the setup is signed after it is built.
+    if (h.certificateTable != 0 || h.certificateTableSize != 0)
+        throw PackError(shownName, 0, "is signed; use the unsigned setup program as stub (the finished setup is signed)");
     if (stub.size() >= 0xFFFFFFFFull) throw PackError(shownName, 0, "is 4 GiB or larger");
 }
 
@@ -193,8 +258,8 @@ std::vector<uint8_t> BuildUninstaller(const std::vector<uint8_t>& stub, const st
         MemorySource source(trees[i].data(), trees[i].size());
         zip.AddMember(kTreeNames[i], source, trees[i].size(), options);
     }
-    zip.Finish();
-    WriteTrailer(sink, static_cast<uint32_t>(stub.size()), Zip::kModeLauncher);
+    FinishArchive(zip);
+    SealExecutable(sink, static_cast<uint32_t>(stub.size()), Zip::kModeLauncher, StubHeaders(stub));
     return std::move(sink.Bytes());
 }
 
@@ -273,8 +338,8 @@ BuildResult BuildSetup(const BuildOptions& options) {
         }
         progress.FileDone();
     }
-    zip.Finish();
-    WriteTrailer(sink, static_cast<uint32_t>(stub.size()), Zip::kModeInstaller);
+    FinishArchive(zip);
+    SealExecutable(sink, static_cast<uint32_t>(stub.size()), Zip::kModeInstaller, StubHeaders(stub));
     progress.End();
     result.memberCount = static_cast<uint32_t>(zip.Members().size());
     result.outputSize = sink.Position();

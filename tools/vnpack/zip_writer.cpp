@@ -104,6 +104,18 @@ void FileSink::Truncate(uint64_t size) {
     SeekTo(size);
 }
 
+void MemorySink::ReadAt(uint64_t position, void* data, size_t count) {
+    if (position > bytes_.size() || count > bytes_.size() - position)
+        throw PackError("", 0, "internal error: reading back beyond the bytes written");
+    if (count) memcpy(data, bytes_.data() + position, count);
+}
+
+void FileSink::ReadAt(uint64_t position, void* data, size_t count) {
+    bool ok = fflush(file_) == 0 && SeekFile(file_, position) && fread(data, 1, count, file_) == count;
+    // A stream that was read from must be positioned before it is written again.
+    if (!ok || !SeekFile(file_, position_)) throw PackError(name_, 0, "cannot read back the output file");
+}
+
 size_t MemorySource::Read(void* data, size_t count) {
     size_t n = std::min(count, size_ - position_);
     if (n) memcpy(data, data_ + position_, n);
@@ -298,7 +310,7 @@ void ZipWriter::AddMember(const std::string& name, ByteSource& source, uint64_t 
     members_.push_back(m);
 }
 
-void ZipWriter::Finish() {
+void ZipWriter::Finish(uint64_t bytesAfter, uint32_t alignment) {
     uint64_t directoryAt = sink_.Position();
     CheckLimit(directoryAt);
     for (const MemberRecord& m : members_) {
@@ -328,14 +340,18 @@ void ZipWriter::Finish() {
         sink_.Write(extra, sizeof extra);
     }
     uint64_t directoryEnd = sink_.Position();
-    CheckLimit(directoryEnd + Zip::kEndRecordSize + Zip::kTrailerSize);
     Zip::EndRecord end;
     end.entriesOnDisk = end.entriesTotal = static_cast<uint16_t>(members_.size());
     end.directorySize = static_cast<uint32_t>(directoryEnd - directoryAt);
     end.directoryOffset = static_cast<uint32_t>(directoryAt);
+    uint64_t unpadded = directoryEnd + Zip::kEndRecordSize + bytesAfter;
+    end.commentLength = static_cast<uint16_t>((alignment - unpadded % alignment) % alignment);
     uint8_t record[Zip::kEndRecordSize];
     Zip::SerializeEndRecord(end, record);
     sink_.Write(record, sizeof record);
+    const std::string comment(end.commentLength, ' ');
+    sink_.Write(comment.data(), comment.size());
+    CheckLimit(sink_.Position() + bytesAfter);
     sink_.Truncate(sink_.Position());
 }
 

@@ -27,6 +27,8 @@ public:
     // Drops everything from `size` on (a member that fell back to stored
     // leaves deflated bytes behind it until the next member overwrites them).
     virtual void Truncate(uint64_t size) = 0;
+    // Bytes written earlier, read back; the write position stays.
+    virtual void ReadAt(uint64_t position, void* data, size_t count) = 0;
 };
 
 class MemorySink : public ByteSink {
@@ -35,6 +37,7 @@ public:
     void SeekTo(uint64_t position) override { position_ = position; }
     uint64_t Position() const override { return position_; }
     void Truncate(uint64_t size) override { bytes_.resize(size); }
+    void ReadAt(uint64_t position, void* data, size_t count) override;
     std::vector<uint8_t>& Bytes() { return bytes_; }
 
 private:
@@ -50,6 +53,7 @@ public:
     void SeekTo(uint64_t position) override;
     uint64_t Position() const override { return position_; }
     void Truncate(uint64_t size) override;
+    void ReadAt(uint64_t position, void* data, size_t count) override;
 
 private:
     FILE* file_;
@@ -124,7 +128,9 @@ public:
     // longer or shorter (a file changed meanwhile) stops the build.
     void AddMember(const std::string& name, ByteSource& source, uint64_t size, const MemberOptions& options);
     // Central directory and end record; the sink ends right after them.
-    void Finish();
+    // The archive comment is padded with blanks so that the archive and
+    // `bytesAfter` more bytes end at a multiple of `alignment`.
+    void Finish(uint64_t bytesAfter = 0, uint32_t alignment = 1);
 
     const std::vector<MemberRecord>& Members() const { return members_; }
 
