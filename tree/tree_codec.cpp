@@ -89,6 +89,12 @@ void WriteWStringValue(VN::Stream& target, const std::string& key, const char16_
 
 void WriteChildCount(VN::Stream& target, uint32_t count) { target.WriteU32(count); }
 
+std::vector<uint8_t> ToBytes(const DataNode& node) {
+    VN::VectorWriter writer;
+    node.WriteTo(writer);
+    return std::move(writer.Bytes());
+}
+
 }  // namespace TreeEncoding
 
 namespace VN {

@@ -7,6 +7,7 @@
 #include "tests/support/temp_dir.h"
 #include "tree/data_tree.h"
 #include "tree/file_stream.h"
+#include "tree/tree_writer.h"
 
 namespace {
 
@@ -16,11 +17,7 @@ const Bytes kExample = {0x56, 0x4E, 0x44, 0x54, 0x01, 0x61, 0x01, 0x00, 0x00, 0x
                         0x07, 0x02, 0x68, 0x00, 0x69, 0x00, 0x01, 0x00, 0x00, 0x00, 0x56, 0x4E,
                         0x44, 0x54, 0x01, 0x63, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
 
-Bytes Encode(const DataNode& node) {
-    VN::MemoryStream s;
-    node.WriteTo(s);
-    return Bytes(s.GetBuffer(), s.GetBuffer() + s.GetSize());
-}
+Bytes Encode(const DataNode& node) { return TreeEncoding::ToBytes(node); }
 
 bool Decode(const Bytes& bytes, DataNode& node, uint32_t* consumed = nullptr) {
     VN::MemoryStream s;

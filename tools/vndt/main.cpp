@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/vndt/tree_json.h"
+#include "tree/tree_writer.h"
 
 namespace {
 
@@ -110,10 +111,9 @@ int Dump(const std::string& path, const std::string& outPath) {
         result = InputError(path, std::to_string(bytes.size() - used) + " bytes after the end of the tree (from byte " +
                                       std::to_string(used) + ") are not part of it and are left out of the dump");
     }
-    VN::MemoryStream again;
-    root.WriteTo(again);
+    std::vector<uint8_t> again = TreeEncoding::ToBytes(root);
     std::string_view original(bytes.data(), used);
-    std::string_view encoded(reinterpret_cast<const char*>(again.GetBuffer()), again.GetSize());
+    std::string_view encoded(reinterpret_cast<const char*>(again.data()), again.size());
     if (original != encoded) {
         result = InputError(path, "damaged tree: building the dump gives other bytes (first difference at byte " +
                                       std::to_string(FirstDifference(original, encoded)) +
@@ -132,9 +132,8 @@ int Build(const std::string& path, const std::string& outPath) {
         TextPosition at = PositionOf(text, error.offset);
         return InputError(path + ":" + std::to_string(at.line) + ":" + std::to_string(at.column), error.message);
     }
-    VN::MemoryStream encoded;
-    root.WriteTo(encoded);
-    std::string bytes(reinterpret_cast<const char*>(encoded.GetBuffer()), encoded.GetSize());
+    std::vector<uint8_t> encoded = TreeEncoding::ToBytes(root);
+    std::string bytes(encoded.begin(), encoded.end());
     if (!WriteWholeFile(outPath, bytes, why)) return InputError(outPath, why);
     return kExitOk;
 }

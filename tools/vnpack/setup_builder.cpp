@@ -14,6 +14,7 @@
 #include "engine/zip_format.h"
 #include "tools/vnpack/pack_error.h"
 #include "tools/vnpack/zip_writer.h"
+#include "tree/tree_writer.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -227,12 +228,7 @@ std::optional<int64_t> ReadSourceDateEpoch() {
     return static_cast<int64_t>(v);
 }
 
-std::vector<uint8_t> EncodeTree(const DataNode& node) {
-    VN::MemoryStream stream;
-    node.WriteTo(stream);
-    const uint8_t* data = stream.GetBuffer();
-    return std::vector<uint8_t>(data, data + stream.Size());
-}
+std::vector<uint8_t> EncodeTree(const DataNode& node) { return TreeEncoding::ToBytes(node); }
 
 // The uninstaller extracts nothing: its settings leave out the file tree,
 // which for an application of many files is most of the settings.
