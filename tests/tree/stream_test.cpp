@@ -89,15 +89,37 @@ TEST(Stream, StringLongerThanInputIsRefusedWithoutAllocating) {
     s.WriteCount(0xFFFFFFF0).WriteString("xy");
     s.Seek(0, VN::SeekBegin);
     std::string text = "old";
-    EXPECT_FALSE(s.TryReadString(text));
+    s.ReadString(text);
     EXPECT_EQ(text, "");
+    EXPECT_EQ(s.Fault(), VN::StreamFault::LengthTooLarge);
 
     VN::MemoryStream w;
     w.WriteCount(3).WriteU32(0);  // 3 units need 6 bytes, 4 are left
     w.Seek(0, VN::SeekBegin);
     VN::WString wide = u"old";
-    EXPECT_FALSE(w.TryReadWString(wide));
+    w.ReadWString(wide);
     EXPECT_EQ(wide, u"");
+    EXPECT_EQ(w.Fault(), VN::StreamFault::LengthTooLarge);
+}
+
+TEST(Stream, FailureIsStickyAndKeepsItsFirstCause) {
+    VN::MemoryStream s;
+    s.WriteU8(0x41).WriteU8(0x42).WriteU8(0x05);
+    s.Seek(0, VN::SeekBegin);
+    uint8_t first = 0;
+    s.ReadU8(&first);
+    EXPECT_FALSE(s.Failed());
+    uint32_t word = 0xFFFFFFFF;
+    s.ReadU32(&word);  // 2 of 4 bytes are there
+    EXPECT_EQ(word, 0x0542u);
+    EXPECT_EQ(s.Fault(), VN::StreamFault::PastEnd);
+    // Later reads yield zeros even where bytes could be read, and a length
+    // that is too large does not replace the first cause.
+    s.Seek(0, VN::SeekBegin);
+    s.ReadU8(&first);
+    EXPECT_EQ(first, 0);
+    EXPECT_FALSE(s.HasLeft(1));
+    EXPECT_EQ(s.Fault(), VN::StreamFault::PastEnd);
 }
 
 TEST(MemoryStream, GrowsExactlyToWhatIsWritten) {

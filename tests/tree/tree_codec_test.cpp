@@ -19,13 +19,27 @@ const Bytes kExample = {0x56, 0x4E, 0x44, 0x54, 0x01, 0x61, 0x01, 0x00, 0x00, 0x
 
 Bytes Encode(const DataNode& node) { return TreeEncoding::ToBytes(node); }
 
-bool Decode(const Bytes& bytes, DataNode& node, uint32_t* consumed = nullptr) {
+bool Decode(const Bytes& bytes, DataNode& node, uint32_t* consumed = nullptr,
+            TreeReadStatus* status = nullptr) {
     VN::MemoryStream s;
     if (!bytes.empty()) s.Write(bytes.data(), uint32_t(bytes.size()));
     s.Seek(0, VN::SeekBegin);
-    bool ok = node.ReadFrom(s);
+    bool ok = node.ReadFrom(s, status);
     if (consumed) *consumed = s.GetPosition();
     return ok;
+}
+
+TreeReadStatus StatusOf(const Bytes& bytes) {
+    DataNode node("before");
+    node.SetWString("stale", u"x");
+    TreeReadStatus status = TreeReadStatus::Ok;
+    bool ok = Decode(bytes, node, nullptr, &status);
+    EXPECT_EQ(ok, status == TreeReadStatus::Ok);
+    // a refused tree leaves the node empty
+    if (!ok) {
+        EXPECT_EQ(node.ValueCount() + node.ChildCount(), 0u);
+    }
+    return status;
 }
 
 TEST(TreeCodec, TheExampleDecodesAndEncodesToTheSameBytes) {
@@ -128,31 +142,35 @@ TEST(TreeCodec, NestedWrongMagicBecomesAnEmptyUnnamedChild) {
 struct DamagedCase {
     const char* what;
     Bytes bytes;
+    TreeReadStatus status;
 };
 
-// Each of these must end the decode with false and an empty node, without
-// reading unset memory or allocating what the input cannot hold.
+// Each of these must end the decode with its one outcome and an empty node,
+// without reading unset memory or allocating what the input cannot hold.
 TEST(TreeCodec, DamagedInputIsRefused) {
+    using S = TreeReadStatus;
     const DamagedCase cases[] = {
-        {"empty input", {}},
-        {"wrong root magic", {'V', 'N', 'D', 'X', 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        {"ends after the magic", {'V', 'N', 'D', 'T'}},
-        {"ends inside the value count", {'V', 'N', 'D', 'T', 0, 1, 0}},
-        {"huge value count", {'V', 'N', 'D', 'T', 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}},
-        {"huge child count", {'V', 'N', 'D', 'T', 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F}},
-        {"name longer than the input", {'V', 'N', 'D', 'T', 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}},
-        {"ends inside a value", {'V', 'N', 'D', 'T', 0, 1, 0, 0, 0, 1, 'k', 0, 1, 0}},
-        {"wstring longer than the input", {'V', 'N', 'D', 'T', 0, 1, 0, 0, 0, 1, 'k', 7, 0xFF, 0xFE, 0xFF, 0, 0, 0, 0}},
-        {"blob longer than the input", {'V', 'N', 'D', 'T', 0, 1, 0, 0, 0, 1, 'k', 8, 0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0}},
-        {"double cut short", {'V', 'N', 'D', 'T', 0, 1, 0, 0, 0, 1, 'k', 5, 0, 0, 0, 0, 0, 0, 0}},
-        {"missing child count", {'V', 'N', 'D', 'T', 0, 0, 0, 0, 0}},
-        {"child cut short", {'V', 'N', 'D', 'T', 0, 0, 0, 0, 0, 1, 0, 0, 0, 'V', 'N', 'D', 'T', 0, 0}},
+        {"empty input", {}, S::Truncated},
+        {"wrong root magic", {'V', 'N', 'D', 'X', 0, 0, 0, 0, 0, 0, 0, 0, 0}, S::BadMagic},
+        {"ends after the magic", {'V', 'N', 'D', 'T'}, S::Truncated},
+        {"ends inside the value count", {'V', 'N', 'D', 'T', 0, 1, 0}, S::Truncated},
+        {"huge value count", {'V', 'N', 'D', 'T', 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}, S::CountTooLarge},
+        {"huge child count", {'V', 'N', 'D', 'T', 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F}, S::CountTooLarge},
+        {"name longer than the input", {'V', 'N', 'D', 'T', 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F},
+         S::CountTooLarge},
+        {"ends inside a value", {'V', 'N', 'D', 'T', 0, 1, 0, 0, 0, 1, 'k', 0, 1, 0}, S::Truncated},
+        {"wstring longer than the input", {'V', 'N', 'D', 'T', 0, 1, 0, 0, 0, 1, 'k', 7, 0xFF, 0xFE, 0xFF, 0, 0, 0, 0},
+         S::CountTooLarge},
+        {"blob longer than the input", {'V', 'N', 'D', 'T', 0, 1, 0, 0, 0, 1, 'k', 8, 0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0},
+         S::CountTooLarge},
+        {"double cut short", {'V', 'N', 'D', 'T', 0, 1, 0, 0, 0, 1, 'k', 5, 0, 0, 0, 0, 0, 0, 0}, S::Truncated},
+        {"missing child count", {'V', 'N', 'D', 'T', 0, 0, 0, 0, 0}, S::Truncated},
+        {"child cut short", {'V', 'N', 'D', 'T', 0, 0, 0, 0, 0, 1, 0, 0, 0, 'V', 'N', 'D', 'T', 0, 0}, S::Truncated},
+        {"child's magic cut short", {'V', 'N', 'D', 'T', 0, 0, 0, 0, 0, 1, 0, 0, 0, 'V', 'N'}, S::CountTooLarge},
     };
     for (const auto& c : cases) {
-        DataNode node("before");
-        node.SetWString("stale", u"x");
-        EXPECT_FALSE(Decode(c.bytes, node)) << c.what;
-        EXPECT_EQ(node.ValueCount() + node.ChildCount(), 0u) << c.what;
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(StatusOf(c.bytes), c.status);
     }
 }
 

@@ -76,6 +76,26 @@ bool WriteOutput(const std::string& path, const std::string& text, std::string& 
     return ok;
 }
 
+// Why the decoder refused the file; `at` is where it stopped.
+std::string DamageText(TreeReadStatus status, uint32_t at, size_t size) {
+    std::string where = std::to_string(at);
+    switch (status) {
+        case TreeReadStatus::Ok: break;
+        case TreeReadStatus::BadMagic: return "not a tree file: it does not start with \"VNDT\"";
+        case TreeReadStatus::Truncated:
+            return "damaged tree, truncated: it ends inside a node (all " + std::to_string(size) +
+                   " bytes read); the file was cut short";
+        case TreeReadStatus::CountTooLarge:
+            return "damaged tree, count too large: a count or length read up to byte " + where + " needs more than the " +
+                   std::to_string(size - at) + " bytes left; the file was cut short or the count is damaged";
+        case TreeReadStatus::TooDeep:
+            return "damaged tree, too deep: the node at byte " + std::to_string(at - 4) + " nests deeper than " +
+                   std::to_string(DataNode::kMaxDepth) + " levels below the root, which the setup program refuses";
+        case TreeReadStatus::NoMemory: return "out of memory while decoding the tree";
+    }
+    return "damaged tree";
+}
+
 size_t FirstDifference(std::string_view a, std::string_view b) {
     size_t i = 0;
     while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
@@ -95,11 +115,8 @@ int Dump(const std::string& path, const std::string& outPath) {
     stream.Write(bytes.data(), uint32_t(bytes.size()));
     stream.Seek(0, VN::SeekBegin);
     DataNode root;
-    if (!root.ReadFrom(stream)) {
-        return InputError(path, "damaged tree: it ends too early, a count or length runs past the end of the "
-                                "file, or nodes nest deeper than " + std::to_string(DataNode::kMaxDepth) +
-                                " levels");
-    }
+    TreeReadStatus status = TreeReadStatus::Ok;
+    if (!root.ReadFrom(stream, &status)) return InputError(path, DamageText(status, stream.GetPosition(), bytes.size()));
     size_t used = stream.GetPosition();
 
     if (!WriteOutput(outPath, DumpJson(root), why)) return InputError(outPath.empty() ? "-" : outPath, why);
