@@ -126,6 +126,16 @@ export WINEPREFIX=$prefix
 # captions that a window manager would, so screenshots show them.
 printf '\n[Software\\\\Wine\\\\Explorer] 0\n"Desktop"="Default"\n\n[Software\\\\Wine\\\\Explorer\\\\Desktops] 0\n"Default"="%s"\n' \
     "$screen" >>"$prefix/user.reg"
+# One wineserver for the whole scenario (cleanup ends it): Wine's own
+# services then start once, and every later Wine process of the hooks and
+# the program starts in half a second instead of the seconds it takes when
+# a server that ended on its own must start them again. They live as long
+# as the server and keep the output of the process that started them
+# open, so they are started here, with nowhere to write: started by a hook
+# that reads a Wine program's output through a pipe, they would hold it
+# open and the hook would wait for them forever.
+"$VNIS_WINESERVER" -p
+"$VNIS_WINE" cmd /c exit 0 </dev/null >/dev/null 2>&1
 
 export VNIS_WINE
 export VNIS_RECORDS=$work/records
