@@ -135,15 +135,23 @@ def export_registry(key):
     return parse_reg(text)
 
 
+_user_registry = None
+
+
 def key_values(key):
-    keys = export_registry(key)
-    if keys is None:
-        return None
-    full = key.replace("HKCU", "HKEY_CURRENT_USER", 1)
-    for name, values in keys.items():
-        if name.lower() == full.lower():
+    """The values of a key below HKCU, or None when it does not exist. The
+    whole of HKCU is exported once per check, which looks up several keys:
+    every Wine process takes a while, seconds on a busy machine."""
+    global _user_registry
+    if _user_registry is None:
+        _user_registry = export_registry("HKCU")
+        if _user_registry is None:
+            raise SystemExit("prefix-state: cannot export HKEY_CURRENT_USER")
+    full = key.replace("HKCU", "HKEY_CURRENT_USER", 1).lower()
+    for name, values in _user_registry.items():
+        if name.lower() == full:
             return values
-    return {}
+    return None
 
 
 def install_dir():
