@@ -24,8 +24,8 @@
 #                               programs are gone, their parent keys stay
 #   temp-clean                  no "vnu" file left anywhere on drive C, within 10 s
 #   installed-files PROJECT | shortcut-targets | log-order | registry-entries |
-#   keep-log | log-extended | lines-follow-log | log-removed [--but-folder-with NAME] |
-#   snapshot NAME | nothing-left NAME
+#   keep-log | log-extended FOLDER COUNT | lines-follow-log |
+#   log-removed [--but-folder-with NAME] | snapshot NAME | nothing-left NAME
 #                               prefix-state.py's checks (see there)
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
