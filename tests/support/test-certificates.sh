@@ -3,6 +3,8 @@
 #   ca.pem              the CA certificate (for osslsigncode verify -CAfile)
 #   leaf.pem, leaf.key  the signer's certificate and EC key (PEM)
 #   leaf.p12, pass.txt  the same in PKCS#12, with the password in pass.txt (mode 600)
+#   tsa.pem, tsa.key,   a timestamp authority under the same CA, and its configuration
+#   tsa.cnf             for `openssl ts -reply` (tests/support/tsa-server.py serves it)
 # Nothing here is secret: every run makes new keys that sign only test files.
 set -eu
 dir=$1
@@ -20,7 +22,31 @@ openssl x509 -req -in leaf.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out lea
     -extfile leaf.ext 2>/dev/null
 printf 'test pass $1 "x"\n' >pass.txt
 openssl pkcs12 -export -inkey leaf.key -in leaf.pem -out leaf.p12 -passout file:pass.txt
-rm -f leaf.csr leaf.ext ca.srl
+ec tsa.key
+openssl req -new -key tsa.key -out tsa.csr -subj "/CN=vnis test timestamps"
+printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=critical,timeStamping\n' >tsa.ext
+openssl x509 -req -in tsa.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out tsa.pem -days 2 \
+    -extfile tsa.ext 2>/dev/null
+cat >tsa.cnf <<CNF
+[ tsa ]
+default_tsa = test_tsa
+[ test_tsa ]
+serial = $PWD/tsa.serial
+crypto_device = builtin
+signer_cert = $PWD/tsa.pem
+signer_key = $PWD/tsa.key
+certs = $PWD/ca.pem
+signer_digest = sha256
+default_policy = 1.2.3.4.1
+digests = sha256, sha384, sha512
+accuracy = secs:1
+ordering = yes
+tsa_name = yes
+ess_cert_id_chain = no
+ess_cert_id_alg = sha256
+CNF
+echo 01 >tsa.serial
+rm -f leaf.csr leaf.ext tsa.csr tsa.ext ca.srl
 
 # A PKCS#11 token (SoftHSM 2) holding the leaf's key, when softhsm2 is installed:
 #   softhsm2.conf       point SOFTHSM2_CONF here; tokens live in tokens/

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <memory>
 
 #include "tests/support/temp_dir.h"
@@ -143,6 +144,36 @@ TEST_F(VnpackSigning, EachKeySourceSignsSetupAndUninstaller) {
         ASSERT_EQ(Unsign(out, back).exitCode, 0);
         EXPECT_TRUE(ReadBytes(back) == ReadBytes(plain));
     }
+}
+
+// An RFC 3161 server of our own on the loopback address: the signatures of
+// setup and uninstaller carry its timestamp, which osslsigncode checks.
+TEST_F(VnpackSigning, TimestampFromAnRfc3161Server) {
+    TestProject p;
+    UseSignableStub(p);
+    fs::path plain = p.Root() / "out" / "plain.exe", out = p.Root() / "out" / "stamped.exe";
+    ASSERT_EQ(Build(p, plain).exitCode, 0);
+    std::string server = std::string("python3 ") + TSA_SERVER_SCRIPT + " " + Quote(Keys()) + " 2";
+    FILE* tsa = popen(server.c_str(), "r");
+    ASSERT_NE(tsa, nullptr);
+    char line[256] = {};
+    // The server prints its URL once it listens: waiting for the line is
+    // waiting for the server.
+    bool listening = fgets(line, sizeof line, tsa) != nullptr;
+    std::string url(line, strcspn(line, "\n"));
+    RunResult r = listening ? Sign(plain, out, FileKey() + " --timestamp " + url) : RunResult{};
+    pclose(tsa);
+    ASSERT_TRUE(listening);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const fs::path& program : {out, Uninstaller(out)}) {
+        RunResult v = Shell("osslsigncode verify -CAfile " + Key("ca.pem") + " -TSA-CAfile " + Key("ca.pem") +
+                            " -in " + Quote(program));
+        EXPECT_EQ(v.exitCode, 0) << v.output;
+        EXPECT_NE(v.output.find("Timestamp Server Signature verification: ok"), std::string::npos) << v.output;
+    }
+    fs::path back = p.Root() / "out" / "back.exe";
+    ASSERT_EQ(Unsign(out, back).exitCode, 0);
+    EXPECT_TRUE(ReadBytes(back) == ReadBytes(plain));
 }
 
 TEST_F(VnpackSigning, ProjectTableSignsAndTheCommandLineOverridesIt) {
