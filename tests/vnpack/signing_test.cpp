@@ -3,8 +3,11 @@
 
 #include <sys/stat.h>
 
+#include <zlib.h>
+
 #include <cstring>
 #include <memory>
+#include <tuple>
 
 #include "tests/support/temp_dir.h"
 #include "tests/vnpack/test_project.h"
@@ -230,6 +233,33 @@ TEST_F(VnpackSigning, ArgumentsArriveWholeAndThePasswordOnlyThroughAPipe) {
     EXPECT_EQ(ReadText(bin / "stdin.txt"), kPassword);
 }
 
+uint32_t U32At(const std::vector<uint8_t>& b, size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+void PutU32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// The setup with one deflated member claiming a byte more than its data can
+// give (deflate makes at most 1032 of one), in both its headers, and the
+// trailer's CRC-32 made to match: otherwise in vnpack's form, so only the
+// claim itself can stop a reader from allocating for it.
+std::vector<uint8_t> WithOverclaimingMember(std::vector<uint8_t> b, const std::string& name) {
+    // Local header, then central directory entry: signature, name, packed and unpacked size.
+    const std::tuple<const char*, size_t, size_t, size_t> headers[] = {{"PK\3\4", 30, 18, 22}, {"PK\1\2", 46, 20, 24}};
+    for (auto [signature, nameAt, packedAt, sizeAt] : headers) {
+        for (size_t at = 0; at + nameAt + name.size() < b.size(); ++at) {
+            if (memcmp(&b[at], signature, 4) != 0 || memcmp(&b[at + nameAt], name.data(), name.size()) != 0) continue;
+            PutU32(b, at + sizeAt, U32At(b, at + packedAt) * 1032 + 65);
+            break;
+        }
+    }
+    uint32_t archiveAt = U32At(b, b.size() - 12);
+    PutU32(b, b.size() - 8, crc32(0, &b[archiveAt], static_cast<uInt>(b.size() - 12 - archiveAt)));
+    return b;
+}
+
 TEST_F(VnpackSigning, ErrorsSayWhatToDoAndLeaveNoOutput) {
     TestProject p;
     UseSignableStub(p);
@@ -239,6 +269,7 @@ TEST_F(VnpackSigning, ErrorsSayWhatToDoAndLeaveNoOutput) {
     std::vector<uint8_t> appended = ReadBytes(signedSetup);
     appended.insert(appended.end(), 16, 'x');
     WriteBytes(p.Root() / "appended.exe", appended);
+    WriteBytes(p.Root() / "claims.exe", WithOverclaimingMember(ReadBytes(plain), "Lumivox.exe"));
     WriteText(p.Root() / "wrong.txt", "not the password\n");
     fs::create_directories(p.Root() / "empty-bin");
     fs::path out = p.Out();  // alone in its folder, which must stay empty
@@ -278,6 +309,9 @@ TEST_F(VnpackSigning, ErrorsSayWhatToDoAndLeaveNoOutput) {
         {"signed already", Vnpack() + " sign " + Quote(signedSetup) + " -o " + Quote(out) + FileKey(), 1,
          "is signed already; 'vnpack unsign' it first"},
         {"not a setup", Vnpack() + " sign " + Quote(p.Stub()) + " -o " + Quote(out) + FileKey(), 1, "payload"},
+        {"member claims more than its data", Vnpack() + " sign " + Quote(p.Root() / "claims.exe") + " -o " +
+                                                 Quote(out) + FileKey(),
+         1, "'Lumivox.exe' claims more bytes than its data can hold"},
         {"bytes after the signature", Vnpack() + " unsign " + Quote(p.Root() / "appended.exe") + " -o " + Quote(out),
          1, "bytes were added after its signature"},
     };

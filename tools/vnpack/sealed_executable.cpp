@@ -149,6 +149,10 @@ void SealedExecutable::ReadDirectory(uint64_t trailerPosition) {
             throw notOurs("member '" + m.record.name + "' has a directory entry of another form");
         at += e.RecordSize();
 
+        // Deflate makes at most 1032 bytes of one: a larger claim would only
+        // make Unpack allocate for data that cannot be there.
+        if (e.method == Zip::kMethodDeflate && uint64_t(e.uncompressedSize) > uint64_t(e.compressedSize) * 1032 + 64)
+            throw notOurs("member '" + m.record.name + "' claims more bytes than its data can hold");
         if (e.localHeaderOffset != next) throw notOurs("member '" + m.record.name + "' is not where the last one ended");
         std::vector<uint8_t> local = LocalHeaderBytes(m.record);
         std::vector<uint8_t> stored(local.size());

@@ -129,8 +129,8 @@ SigningOptions SigningOptions::OverriddenBy(const SigningOptions& over) const {
 Signer::Signer(const SigningOptions& options) : options_(options) {
 #ifdef _WIN32
     throw PackError("", 0,
-                    "this Windows build of vnpack does not sign (it cannot start osslsigncode); build or sign on "
-                    "Linux with 'vnpack sign'");
+                    "this Windows build of vnpack does not sign (it cannot start osslsigncode); build with "
+                    "--no-sign here and sign on Linux with 'vnpack sign'");
 #endif
     SigningOptions& o = options_;
     bool byFile = !o.cert.empty() || !o.key.empty();
