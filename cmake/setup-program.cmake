@@ -28,17 +28,28 @@ add_custom_command(
 set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/setup.rc PROPERTIES
   OBJECT_DEPENDS "${VNIS_ICON_FILE};${VNIS_MANIFEST_FILE};${CMAKE_SOURCE_DIR}/ui/resources/dialogs.rc;${CMAKE_SOURCE_DIR}/ui/resources/resource_ids.h")
 
-add_executable(vnsetup WIN32
+# The objects of the executable, linked twice: vnsetup.exe, and
+# vnsetup-plain.exe (built on demand by `make size`), whose map keeps each
+# function in the object it came from. Both write a map for the size report
+# (bench/size_report.py).
+add_library(vnsetup_objects OBJECT
   main_win32.cpp
   paths_win32.cpp
   self_removal_win32.cpp
   run_sequence_win32.cpp
   no_throw_runtime.cpp
   ${CMAKE_CURRENT_BINARY_DIR}/setup.rc)
-target_include_directories(vnsetup PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/ui/resources)
-target_link_options(vnsetup PRIVATE -municode -s -Wl,--no-insert-timestamp)
-target_link_libraries(vnsetup PRIVATE vn_app_core vn_engine_setup vn_ui vn_texts
+target_include_directories(vnsetup_objects PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/ui/resources)
+target_link_libraries(vnsetup_objects PUBLIC vn_app_core vn_engine_setup vn_ui vn_texts
   comctl32 shlwapi shell32 ole32 uuid)
+add_executable(vnsetup WIN32)
+add_executable(vnsetup-plain WIN32 EXCLUDE_FROM_ALL)
+foreach(program vnsetup vnsetup-plain)
+  set_target_properties(${program} PROPERTIES LINKER_LANGUAGE CXX)
+  target_link_libraries(${program} PRIVATE vnsetup_objects)
+  target_link_options(${program} PRIVATE -municode -s -Wl,--no-insert-timestamp
+    -Wl,-Map=${CMAKE_CURRENT_BINARY_DIR}/${program}.map)
+endforeach()
 add_test(NAME imports.vnsetup
          COMMAND ${CMAKE_SOURCE_DIR}/cmake/check-imports.sh ${VNIS_OBJDUMP} $<TARGET_FILE:vnsetup> known)
 add_test(NAME image.vnsetup
@@ -54,6 +65,6 @@ if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
   # (crash dumps, exceptions crossing callbacks) and stays.
   list(APPEND VNIS_SETUP_CODE_FLAGS -fno-asynchronous-unwind-tables)
 endif()
-foreach(lib vn_tree vn_texts vn_engine vn_engine_setup vn_app_core vn_ui vn_ui_model vn_ui_sizes vnsetup)
+foreach(lib vn_tree vn_texts vn_engine vn_engine_setup vn_app_core vn_ui vn_ui_model vn_ui_sizes vnsetup_objects)
   target_compile_options(${lib} PRIVATE ${VNIS_SETUP_CODE_FLAGS})
 endforeach()
