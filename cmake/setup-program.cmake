@@ -65,6 +65,16 @@ if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
   # (crash dumps, exceptions crossing callbacks) and stays.
   list(APPEND VNIS_SETUP_CODE_FLAGS -fno-asynchronous-unwind-tables)
 endif()
+# vnsetup.exe is optimised as a whole at its link (LTO): functions of one
+# module inline into another, and code that no path reaches goes. The objects
+# carry machine code beside the compiler's intermediate code (fat objects),
+# so that every other program linking these libraries (tests, tools,
+# vnsetup-plain) links them without LTO, as compiled. One partition: mingw's
+# GCC 12 fails an internal check (binds_to_current_def_p) when it splits this
+# program into several, and one gives the smallest code.
+list(APPEND VNIS_SETUP_CODE_FLAGS -flto -ffat-lto-objects)
 foreach(lib vn_tree vn_texts vn_engine vn_engine_setup vn_app_core vn_ui vn_ui_model vn_ui_sizes vnsetup_objects)
   target_compile_options(${lib} PRIVATE ${VNIS_SETUP_CODE_FLAGS})
+  target_link_options(${lib} INTERFACE $<$<NOT:$<STREQUAL:$<TARGET_PROPERTY:NAME>,vnsetup>>:-fno-lto>)
 endforeach()
+target_link_options(vnsetup PRIVATE -flto -flto-partition=one)
