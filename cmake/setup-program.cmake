@@ -61,9 +61,14 @@ add_test(NAME image.vnsetup
 set(VNIS_SETUP_CODE_FLAGS -fno-exceptions -fno-rtti)
 if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
   # 32-bit Windows walks stacks by its own frame chain; the DWARF tables would
-  # serve C++ exceptions only. On x86_64 the unwind data is part of the ABI
-  # (crash dumps, exceptions crossing callbacks) and stays.
+  # serve C++ exceptions only, so none are made, and the libraries' are
+  # dropped at the link. On x86_64 the unwind data is part of the ABI (crash
+  # dumps, exceptions crossing callbacks) and stays.
   list(APPEND VNIS_SETUP_CODE_FLAGS -fno-asynchronous-unwind-tables)
+  foreach(program vnsetup vnsetup-plain)
+    target_link_options(${program} PRIVATE -Wl,-T,${CMAKE_SOURCE_DIR}/cmake/no-eh-frame.ld)
+    set_property(TARGET ${program} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/no-eh-frame.ld)
+  endforeach()
 endif()
 # vnsetup.exe is optimised as a whole at its link (LTO): functions of one
 # module inline into another, and code that no path reaches goes. The objects
