@@ -1,10 +1,11 @@
-// setup_icon_win32_test.cpp -- the icon of the built setup program: each size its own PNG image, loaded by Windows with its transparency
+// setup_resources_win32_test.cpp -- the built setup program's icon (each size a PNG image, loaded with its transparency) and manifest, read the way Windows reads them
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "ui/resources/resource_ids.h"
@@ -61,6 +62,31 @@ TEST(SetupIcon, EverySizeIsAPngImageThatLoadsWithItsTransparency) {
         EXPECT_EQ(alpha[size / 2 * size + size / 2], 255) << "the tile must be opaque";
     }
     FreeLibrary(setup);
+}
+
+// The manifest is stored without its source's indentation: the loader's
+// reader must still take it, and it must still ask for the user's rights and
+// the version 6 common controls.
+TEST(SetupManifest, MakesAnActivationContextAndAsksForUserRightsAndCommonControls6) {
+    ACTCTXW request{};
+    request.cbSize = sizeof request;
+    request.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+    request.lpSource = VNIS_SETUP_PROGRAM;
+    request.lpResourceName = CREATEPROCESS_MANIFEST_RESOURCE_ID;
+    HANDLE context = CreateActCtxW(&request);
+    ASSERT_NE(context, INVALID_HANDLE_VALUE) << "error " << GetLastError();
+    ReleaseActCtx(context);
+
+    HMODULE setup = LoadLibraryExW(VNIS_SETUP_PROGRAM, nullptr,
+                                   LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(setup, nullptr);
+    HRSRC found = FindResourceW(setup, CREATEPROCESS_MANIFEST_RESOURCE_ID, RT_MANIFEST);
+    ASSERT_NE(found, nullptr);
+    std::string manifest(static_cast<const char*>(LockResource(LoadResource(setup, found))),
+                         SizeofResource(setup, found));
+    FreeLibrary(setup);
+    EXPECT_NE(manifest.find(R"(<requestedExecutionLevel level="asInvoker" uiAccess="false"/>)"), std::string::npos);
+    EXPECT_NE(manifest.find(R"(name="Microsoft.Windows.Common-Controls" version="6.0.0.0")"), std::string::npos);
 }
 
 }  // namespace
