@@ -72,7 +72,7 @@ bench: native win64 win32
 	  exit $$rc
 
 # Where the bytes of the setup program go, for both architectures, beside
-# NSIS's (bench/size_report.py).
+# NSIS's, and against the budget in bench/size-budget (bench/size_report.py).
 # Builds only the setup programs.
 size: deps
 	cmake -S . -B $(BUILD)/win64 $(CMAKE_GEN) $(WIN64_CONFIG)
@@ -83,7 +83,7 @@ size-report:
 	@scripts/install-deps.sh nsis
 	cmake --build $(BUILD)/win64 -j $(JOBS) --target vnsetup vnsetup-plain
 	cmake --build $(BUILD)/win32 -j $(JOBS) --target vnsetup vnsetup-plain
-	bench/size_report.py report --nsis i686:$(BUILD)/win32 x86_64:$(BUILD)/win64
+	bench/size_report.py report --nsis --budget bench/size-budget i686:$(BUILD)/win32 x86_64:$(BUILD)/win64
 
 # libFuzzer targets, each run for a bounded time (FUZZ_SECONDS per target).
 FUZZ_SECONDS ?= 60

@@ -60,6 +60,15 @@ add_test(NAME imports.vnsetup
          COMMAND ${CMAKE_SOURCE_DIR}/cmake/check-imports.sh ${VNIS_OBJDUMP} $<TARGET_FILE:vnsetup> known)
 add_test(NAME image.vnsetup
          COMMAND ${CMAKE_SOURCE_DIR}/cmake/check-pe.sh ${VNIS_OBJDUMP} $<TARGET_FILE:vnsetup> ${CMAKE_SYSTEM_PROCESSOR})
+# every build checks the size against its budget, so that growth shows at once
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+  set(VNIS_SIZE_ARCH x86_64)
+else()
+  set(VNIS_SIZE_ARCH i686)
+endif()
+add_test(NAME size.vnsetup
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/bench/size_report.py check
+                 --budget ${CMAKE_SOURCE_DIR}/bench/size-budget ${VNIS_SIZE_ARCH}:$<TARGET_FILE:vnsetup>)
 
 # The setup program's own code throws nothing and asks no type at run time:
 # without exception and type tables it links none of the runtime behind them
