@@ -87,11 +87,6 @@ def main():
     verdicts.append(met)
     print("linearity: install time (b) / (b')  vnis %.2f   NSIS %.2f   target <= %.1f  %s" % (
         ours, theirs, LINEARITY_LIMIT, "met" if met else "MISSED"))
-    print("setup program without payload (vnsetup.exe; NSIS: an installer of no files):")
-    for arch, label in (("x64", "x86_64"), ("x86", "i686")):
-        print("  %-22s %10.1f KB %10.1f KB %8.2f" % (label, median("stub", "vnis", arch) / 1024,
-                                                     median("stub", "nsis", arch) / 1024,
-                                                     median("stub", "vnis", arch) / median("stub", "nsis", arch)))
     missed = verdicts.count(False)
     print()
     if missed:
