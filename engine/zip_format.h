@@ -60,8 +60,9 @@ constexpr uint32_t kLocalHeaderSize = 30;
 constexpr uint32_t kCentralEntrySize = 46;
 constexpr uint32_t kEndRecordSize = 22;
 constexpr uint32_t kTrailerSize = 12;
-// The end record is searched for in this many bytes at the end of the file.
-constexpr uint32_t kEndRecordSearchSpan = 65535;
+// The end record is searched for in this many bytes at the end of an
+// archive: the record and the longest comment it can announce.
+constexpr uint32_t kEndRecordSearchSpan = kEndRecordSize + 0xFFFF;
 // Names of this many bytes or more are never looked up.
 constexpr uint32_t kMaxNameBytes = 256;
 
