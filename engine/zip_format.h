@@ -34,7 +34,8 @@
     36 u16 internal attributes | 38 u32 external attributes
     42 u32 local header offset | 46 name | extra | comment
 
-   end of central directory (22, no comment in a payload):
+   end of central directory (22, then the comment: in a payload, the blanks
+   that align the trailer; it ends exactly at the trailer):
      0 u32 50 4B 05 06 | 4 u16 this disk | 6 u16 disk with the directory
      8 u16 entries on this disk | 10 u16 entries in total
     12 u32 directory size | 16 u32 directory offset | 20 u16 comment length
