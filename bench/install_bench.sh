@@ -30,7 +30,8 @@ vnpack=$native/tools/vnpack/vnpack
 stub64=$win64/app/vnsetup.exe
 launch=$win64/bench/bench_launch.exe
 app=$win64/bench/bench_app.exe
-for f in "$vnpack" "$stub64" "$launch" "$app"; do
+check=$win64/bench/payload_check.exe
+for f in "$vnpack" "$stub64" "$launch" "$app" "$check"; do
     if [ ! -f "$f" ]; then
         echo "install_bench: $f is missing; build it first (make native win64)" >&2
         exit 1
@@ -76,6 +77,16 @@ package() {  # package PAYLOAD_DIR NAME: builds both installers RUNS times, keep
         record "$name" nsis pack_ms $(($(now_ms) - start))
     done
     record "$name" vnis size "$(stat -c %s "$dir/vnis-bench.exe")"
+    # The setup's whole-payload check alone, under Wine as the installation.
+    local prefix line field
+    prefix=$(vnis_new_wine_prefix "$work/wine") || exit 1
+    line=$(WINEPREFIX=$prefix "$VNIS_WINE" "$check" "$(windows_path "$dir/vnis-bench.exe")" 2>"$work/check.log" |
+        tr -d '\r')
+    vnis_remove_wine_prefix "$prefix"
+    case $line in
+        crc_ms=*) for field in $line; do record "$name" vnis "${field%%=*}" "${field#*=}"; done ;;
+        *) cat "$work/check.log" >&2; echo "install_bench: the payload check failed on $name" >&2; exit 1 ;;
+    esac
     record "$name" nsis size "$(stat -c %s "$dir/nsis/nsis-bench.exe")"
 }
 

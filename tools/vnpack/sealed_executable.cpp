@@ -23,10 +23,13 @@ constexpr uint32_t kHeaderBytes = 4096;
 const char* LocateProblem(LocateStatus s) {
     switch (s) {
         case LocateStatus::Ok: return "";
+        case LocateStatus::NoPayload: return "carries no payload behind its program";
         case LocateStatus::Unreadable: return "cannot be read";
         case LocateStatus::TooShort: return "is too short to carry a payload";
         case LocateStatus::BadCertificateTable:
             return "has a certificate table that does not end the file (bytes were added after its signature)";
+        case LocateStatus::DataInCertificateTable:
+            return "has bytes in its certificate table besides its signature (added after it was signed)";
         case LocateStatus::ArchiveOutsidePayload: return "carries no payload (its trailer points beyond itself)";
     }
     return "cannot be read";
