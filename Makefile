@@ -7,7 +7,7 @@ OUT ?= out
 JOBS ?= $(shell nproc)
 CMAKE_GEN := -G Ninja
 
-.PHONY: all demo test deps native asan win64 win32 bench fuzz screenshots clean
+.PHONY: all demo test deps native asan win64 win32 bench size size-report fuzz screenshots clean
 
 all: demo
 
@@ -27,14 +27,16 @@ asan: deps
 # The Windows tests that need setups built by vnpack use the native tools of
 # the asan build (HOST_TOOLS).
 HOST_TOOLS ?= $(abspath $(BUILD)/asan/tools)
+WIN64_CONFIG := -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake \
+  -DVNIS_HOST_TOOLS=$(HOST_TOOLS)
+WIN32_CONFIG := -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw32.cmake
+
 win64: deps
-	cmake -S . -B $(BUILD)/win64 $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=MinSizeRel \
-	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DVNIS_HOST_TOOLS=$(HOST_TOOLS)
+	cmake -S . -B $(BUILD)/win64 $(CMAKE_GEN) $(WIN64_CONFIG)
 	cmake --build $(BUILD)/win64 -j $(JOBS)
 
 win32: deps
-	cmake -S . -B $(BUILD)/win32 $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=MinSizeRel \
-	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw32.cmake
+	cmake -S . -B $(BUILD)/win32 $(CMAKE_GEN) $(WIN32_CONFIG)
 	cmake --build $(BUILD)/win32 -j $(JOBS)
 
 # Member times come from SOURCE_DATE_EPOCH (the last commit's time), so the
@@ -71,8 +73,23 @@ screenshots: asan win64
 # under Wine (installs nsis; BENCH_RUNS=3 runs each by default).
 bench: native win64 win32
 	@rc=0; $(BUILD)/native/bench/archive_bench || rc=1; \
-	  bench/install_bench.sh $(BUILD)/native $(BUILD)/win64 $(BUILD)/win32 || rc=1; \
+	  bench/install_bench.sh $(BUILD)/native $(BUILD)/win64 || rc=1; \
+	  $(MAKE) --no-print-directory size-report || rc=1; \
 	  exit $$rc
+
+# Where the bytes of the setup program go, for both architectures, beside
+# NSIS's, and against the budget in bench/size-budget (bench/size_report.py).
+# Builds only the setup programs.
+size: deps
+	cmake -S . -B $(BUILD)/win64 $(CMAKE_GEN) $(WIN64_CONFIG)
+	cmake -S . -B $(BUILD)/win32 $(CMAKE_GEN) $(WIN32_CONFIG)
+	$(MAKE) --no-print-directory size-report
+
+size-report:
+	@scripts/install-deps.sh nsis
+	cmake --build $(BUILD)/win64 -j $(JOBS) --target vnsetup vnsetup-plain
+	cmake --build $(BUILD)/win32 -j $(JOBS) --target vnsetup vnsetup-plain
+	bench/size_report.py report --nsis --budget bench/size-budget i686:$(BUILD)/win32 x86_64:$(BUILD)/win64
 
 # libFuzzer targets, each run for a bounded time (FUZZ_SECONDS per target).
 FUZZ_SECONDS ?= 60

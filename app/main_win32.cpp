@@ -9,21 +9,20 @@
 #include "app/run_mode.h"
 #include "app/run_sequence.h"
 #include "app/self_removal.h"
+#include "engine/payload_location.h"
 #include "engine/setup_state.h"
 #include "tree/file_stream.h"
 
 namespace {
 
-// 0 (installer) when the file cannot be opened or read.
+// From the trailer the signature covers, not the file's last bytes, which
+// are a signature's. 0 (installer) when the file cannot be read or carries
+// no payload that can be located; such a payload is then refused.
 uint32_t ReadModeWord() {
-    uint32_t mode = 0;
+    PayloadLocation where;
     VN::FileStream self;
-    if (self.Open(GetModulePath(), true)) {
-        self.Seek(-4, VN::SeekEnd);
-        self.ReadU32(&mode);
-        self.Close();
-    }
-    return mode;
+    if (!self.Open(GetModulePath(), true) || LocatePayload(self.GetHandle(), &where) != LocateStatus::Ok) return 0;
+    return where.trailer.mode;
 }
 
 // The uninstaller cannot delete the folder it runs from: a copy in the

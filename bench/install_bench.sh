@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # install_bench.sh -- our setup against an NSIS installer: the same generated payloads installed silently under Wine.
 #
-#   install_bench.sh NATIVE_BUILD WIN64_BUILD WIN32_BUILD
+#   install_bench.sh NATIVE_BUILD WIN64_BUILD
 #
 # Needs vnpack from NATIVE_BUILD, vnsetup.exe, bench_launch.exe and
-# bench_app.exe from WIN64_BUILD and vnsetup.exe from WIN32_BUILD. Installs
+# bench_app.exe from WIN64_BUILD. Installs
 # nsis when missing. BENCH_RUNS (default 3) runs of each measurement; the
 # table shows medians. Prints the table, then exits 1 when a target is missed.
 # Payloads, setups and results (results.tsv) stay in WIN64_BUILD/bench/install.
@@ -12,11 +12,11 @@ set -u
 
 here=$(dirname "$(realpath "$0")")
 repo=$(dirname "$here")
-if [ $# -ne 3 ]; then
-    echo "usage: install_bench.sh NATIVE_BUILD WIN64_BUILD WIN32_BUILD" >&2
+if [ $# -ne 2 ]; then
+    echo "usage: install_bench.sh NATIVE_BUILD WIN64_BUILD" >&2
     exit 2
 fi
-native=$(realpath -m "$1") win64=$(realpath -m "$2") win32=$(realpath -m "$3")
+native=$(realpath -m "$1") win64=$(realpath -m "$2")
 runs=${BENCH_RUNS:-3}
 
 # Windows windows need an X display; NSIS runs on the same one for fairness.
@@ -28,12 +28,12 @@ fi
 
 vnpack=$native/tools/vnpack/vnpack
 stub64=$win64/app/vnsetup.exe
-stub32=$win32/app/vnsetup.exe
 launch=$win64/bench/bench_launch.exe
 app=$win64/bench/bench_app.exe
-for f in "$vnpack" "$stub64" "$stub32" "$launch" "$app"; do
+check=$win64/bench/payload_check.exe
+for f in "$vnpack" "$stub64" "$launch" "$app" "$check"; do
     if [ ! -f "$f" ]; then
-        echo "install_bench: $f is missing; build it first (make native win64 win32)" >&2
+        echo "install_bench: $f is missing; build it first (make native win64)" >&2
         exit 1
     fi
 done
@@ -77,6 +77,16 @@ package() {  # package PAYLOAD_DIR NAME: builds both installers RUNS times, keep
         record "$name" nsis pack_ms $(($(now_ms) - start))
     done
     record "$name" vnis size "$(stat -c %s "$dir/vnis-bench.exe")"
+    # The setup's whole-payload check alone, under Wine as the installation.
+    local prefix line field
+    prefix=$(vnis_new_wine_prefix "$work/wine") || exit 1
+    line=$(WINEPREFIX=$prefix "$VNIS_WINE" "$check" "$(windows_path "$dir/vnis-bench.exe")" 2>"$work/check.log" |
+        tr -d '\r')
+    vnis_remove_wine_prefix "$prefix"
+    case $line in
+        crc_ms=*) for field in $line; do record "$name" vnis "${field%%=*}" "${field#*=}"; done ;;
+        *) cat "$work/check.log" >&2; echo "install_bench: the payload check failed on $name" >&2; exit 1 ;;
+    esac
     record "$name" nsis size "$(stat -c %s "$dir/nsis/nsis-bench.exe")"
 }
 
@@ -140,19 +150,5 @@ for payload in "${payloads[@]}"; do
     done
     echo "payload $name measured"
 done
-
-# The setup programs without payload: our stubs against NSIS installers that
-# install nothing.
-empty=$work/empty
-mkdir -p "$empty"
-for target in amd64-unicode x86-unicode; do
-    printf 'Unicode true\nTarget %s\nSetCompressor zlib\nOutFile "%s.exe"\nRequestExecutionLevel user\nSection\nSectionEnd\n' \
-        "$target" "$target" >"$empty/$target.nsi"
-    (cd "$empty" && makensis -V1 "$target.nsi") || { echo "install_bench: makensis failed for an empty $target installer" >&2; exit 1; }
-done
-record stub vnis x64 "$(stat -c %s "$stub64")"
-record stub vnis x86 "$(stat -c %s "$stub32")"
-record stub nsis x64 "$(stat -c %s "$empty/amd64-unicode.exe")"
-record stub nsis x86 "$(stat -c %s "$empty/x86-unicode.exe")"
 
 python3 "$here/install_report.py" "$results" "$runs"

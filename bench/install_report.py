@@ -13,6 +13,7 @@ PAYLOADS = [("a", "(a)"), ("b", "(b)"), ("b2", "(b')")]
 TARGETED = ("a", "b")
 LINEARITY_LIMIT = 10.5
 MEMORY_LIMIT_MB = 32
+CHECK_SHARE_LIMIT = 0.10
 
 
 def load(path):
@@ -50,7 +51,9 @@ def main():
           % runs)
     print("under Xvfb; x86_64 installers: vnis setup started with \"update\", NSIS 3.08 (amd64-unicode, zlib) with")
     print("/S. Install time and memory are measured inside Wine by bench_launch.exe (process start to exit;")
-    print("working set sampled every 5 ms); packaging time is the wall time of vnpack build / makensis.")
+    print("working set sampled every 5 ms); packaging time is the wall time of vnpack build / makensis. The")
+    print("payload check (the whole archive against its CRC-32, part of the install time) is timed alone inside")
+    print("Wine by payload_check.exe: the fastest of 5 checks, on the same setup, after packaging.")
     print()
     print("  %-22s %13s %13s %8s   %s" % ("", "vnis", "NSIS", "ratio", "target"))
     for payload, title in PAYLOADS:
@@ -66,6 +69,18 @@ def main():
                     verdicts.append(False)
         row("install time", median(payload, "vnis", "elapsed_ms"), median(payload, "nsis", "elapsed_ms"), "s",
             1000, targeted)
+        install = median(payload, "vnis", "elapsed_ms")
+        check = median(payload, "vnis", "crc_ms")
+        share = check / install
+        met = share <= CHECK_SHARE_LIMIT
+        if targeted:
+            verdicts.append(met)
+        print("  %-22s %10.3f s  %s %6.1f%% of vnis's install time   <= %d%%  %s" % (
+            "payload check", check / 1000, " " * 9, share * 100, CHECK_SHARE_LIMIT * 100,
+            ("met" if met else "MISSED") if targeted else ""))
+        print("  %-22s %10.3f s  %s %6.1f%% (setups without a recorded CRC-32)" % (
+            "  member by member", median(payload, "vnis", "members_ms") / 1000, " " * 9,
+            median(payload, "vnis", "members_ms") / install * 100))
         row("setup size", median(payload, "vnis", "size"), median(payload, "nsis", "size"), "MB", 1e6, targeted)
         row("packaging time", median(payload, "vnis", "pack_ms"), median(payload, "nsis", "pack_ms"), "s", 1000,
             targeted)
@@ -87,11 +102,6 @@ def main():
     verdicts.append(met)
     print("linearity: install time (b) / (b')  vnis %.2f   NSIS %.2f   target <= %.1f  %s" % (
         ours, theirs, LINEARITY_LIMIT, "met" if met else "MISSED"))
-    print("setup program without payload (vnsetup.exe; NSIS: an installer of no files):")
-    for arch, label in (("x64", "x86_64"), ("x86", "i686")):
-        print("  %-22s %10.1f KB %10.1f KB %8.2f" % (label, median("stub", "vnis", arch) / 1024,
-                                                     median("stub", "nsis", arch) / 1024,
-                                                     median("stub", "vnis", arch) / median("stub", "nsis", arch)))
     missed = verdicts.count(False)
     print()
     if missed:

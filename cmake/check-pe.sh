@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # check-pe.sh OBJDUMP FILE.exe ARCH -- fails unless FILE is a GUI image of the
-# expected format: PE32 for i686 ("x86"), PE32+ for x86_64
+# expected format (PE32 for i686 ("x86"), PE32+ for x86_64) that Windows may
+# load at a random address (ASLR: the flag and the base relocations it needs;
+# x86_64 anywhere in the 64-bit space) and whose data it never executes (DEP)
 set -eu
 objdump=$1 file=$2 arch=$3
 case $arch in
-    x86_64) want=pei-x86-64 ;;
-    *) want=pei-i386 ;;
+    x86_64) want=pei-x86-64 flags="HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT" ;;
+    *) want=pei-i386 flags="DYNAMIC_BASE NX_COMPAT" ;;
 esac
 info=$("$objdump" -p "$file")
 format=$(printf '%s\n' "$info" | sed -n 's/.*file format //p' | head -1)
@@ -15,4 +17,10 @@ case $subsystem in
     00000002*) ;;
     *) echo "$file: subsystem $subsystem, expected 2 (Windows GUI)" >&2; exit 1 ;;
 esac
-echo "$file: $format, Windows GUI"
+characteristics=$(printf '%s\n' "$info" | sed -n '/^DllCharacteristics/,/^[^[:space:]]/p')
+for flag in $flags; do
+    printf '%s\n' "$characteristics" | grep -qw "$flag" || { echo "$file: no $flag" >&2; exit 1; }
+done
+relocations=$(printf '%s\n' "$info" | sed -n 's/^Entry 5 [0-9a-f]* \([0-9a-f]*\) Base Relocation Directory.*/\1/p')
+[ -n "$relocations" ] && [ $((16#$relocations)) -gt 0 ] || { echo "$file: no base relocations" >&2; exit 1; }
+echo "$file: $format, Windows GUI, $flags, base relocations"

@@ -14,7 +14,13 @@ set(VNIS_DIALOG_INCLUDES "")
 if(EXISTS ${CMAKE_SOURCE_DIR}/ui/resources/dialogs.rc)
   set(VNIS_DIALOG_INCLUDES "#include \"${CMAKE_SOURCE_DIR}/ui/resources/dialogs.rc\"")
 endif()
-configure_file(${resources}/setup.manifest.in ${VNIS_MANIFEST_FILE} @ONLY)
+# the manifest goes in without the indentation that keeps its source readable
+file(READ ${resources}/setup.manifest.in manifest)
+string(REGEX REPLACE "[ \t\r\n]+" " " manifest "${manifest}")
+string(REPLACE "> <" "><" manifest "${manifest}")
+string(STRIP "${manifest}" manifest)
+file(CONFIGURE OUTPUT ${VNIS_MANIFEST_FILE} CONTENT "${manifest}" @ONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${resources}/setup.manifest.in)
 configure_file(${resources}/setup.rc.in ${CMAKE_CURRENT_BINARY_DIR}/setup.rc @ONLY)
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
@@ -28,21 +34,41 @@ add_custom_command(
 set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/setup.rc PROPERTIES
   OBJECT_DEPENDS "${VNIS_ICON_FILE};${VNIS_MANIFEST_FILE};${CMAKE_SOURCE_DIR}/ui/resources/dialogs.rc;${CMAKE_SOURCE_DIR}/ui/resources/resource_ids.h")
 
-add_executable(vnsetup WIN32
+# The objects of the executable, linked twice: vnsetup.exe, and
+# vnsetup-plain.exe (built on demand by `make size`), whose map keeps each
+# function in the object it came from. Both write a map for the size report
+# (bench/size_report.py).
+add_library(vnsetup_objects OBJECT
   main_win32.cpp
   paths_win32.cpp
   self_removal_win32.cpp
   run_sequence_win32.cpp
   no_throw_runtime.cpp
   ${CMAKE_CURRENT_BINARY_DIR}/setup.rc)
-target_include_directories(vnsetup PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/ui/resources)
-target_link_options(vnsetup PRIVATE -municode -s -Wl,--no-insert-timestamp)
-target_link_libraries(vnsetup PRIVATE vn_app_core vn_engine_setup vn_ui vn_texts
+target_include_directories(vnsetup_objects PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/ui/resources)
+target_link_libraries(vnsetup_objects PUBLIC vn_app_core vn_engine_setup vn_ui vn_texts
   comctl32 shlwapi shell32 ole32 uuid)
+add_executable(vnsetup WIN32)
+add_executable(vnsetup-plain WIN32 EXCLUDE_FROM_ALL)
+foreach(program vnsetup vnsetup-plain)
+  set_target_properties(${program} PROPERTIES LINKER_LANGUAGE CXX)
+  target_link_libraries(${program} PRIVATE vnsetup_objects)
+  target_link_options(${program} PRIVATE -municode -s -Wl,--no-insert-timestamp
+    -Wl,-Map=${CMAKE_CURRENT_BINARY_DIR}/${program}.map)
+endforeach()
 add_test(NAME imports.vnsetup
          COMMAND ${CMAKE_SOURCE_DIR}/cmake/check-imports.sh ${VNIS_OBJDUMP} $<TARGET_FILE:vnsetup> known)
 add_test(NAME image.vnsetup
          COMMAND ${CMAKE_SOURCE_DIR}/cmake/check-pe.sh ${VNIS_OBJDUMP} $<TARGET_FILE:vnsetup> ${CMAKE_SYSTEM_PROCESSOR})
+# every build checks the size against its budget, so that growth shows at once
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+  set(VNIS_SIZE_ARCH x86_64)
+else()
+  set(VNIS_SIZE_ARCH i686)
+endif()
+add_test(NAME size.vnsetup
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/bench/size_report.py check
+                 --budget ${CMAKE_SOURCE_DIR}/bench/size-budget ${VNIS_SIZE_ARCH}:$<TARGET_FILE:vnsetup>)
 
 # The setup program's own code throws nothing and asks no type at run time:
 # without exception and type tables it links none of the runtime behind them
@@ -50,10 +76,25 @@ add_test(NAME image.vnsetup
 set(VNIS_SETUP_CODE_FLAGS -fno-exceptions -fno-rtti)
 if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
   # 32-bit Windows walks stacks by its own frame chain; the DWARF tables would
-  # serve C++ exceptions only. On x86_64 the unwind data is part of the ABI
-  # (crash dumps, exceptions crossing callbacks) and stays.
+  # serve C++ exceptions only, so none are made, and the libraries' are
+  # dropped at the link. On x86_64 the unwind data is part of the ABI (crash
+  # dumps, exceptions crossing callbacks) and stays.
   list(APPEND VNIS_SETUP_CODE_FLAGS -fno-asynchronous-unwind-tables)
+  foreach(program vnsetup vnsetup-plain)
+    target_link_options(${program} PRIVATE -Wl,-T,${CMAKE_SOURCE_DIR}/cmake/no-eh-frame.ld)
+    set_property(TARGET ${program} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/no-eh-frame.ld)
+  endforeach()
 endif()
-foreach(lib vn_tree vn_texts vn_engine vn_engine_setup vn_app_core vn_ui vn_ui_model vn_ui_sizes vnsetup)
+# vnsetup.exe is optimised as a whole at its link (LTO): functions of one
+# module inline into another, and code that no path reaches goes. The objects
+# carry machine code beside the compiler's intermediate code (fat objects),
+# so that every other program linking these libraries (tests, tools,
+# vnsetup-plain) links them without LTO, as compiled. One partition: mingw's
+# GCC 12 fails an internal check (binds_to_current_def_p) when it splits this
+# program into several, and one gives the smallest code.
+list(APPEND VNIS_SETUP_CODE_FLAGS -flto -ffat-lto-objects)
+foreach(lib vn_tree vn_texts vn_engine vn_engine_setup vn_app_core vn_ui vn_ui_model vn_ui_sizes vnsetup_objects)
   target_compile_options(${lib} PRIVATE ${VNIS_SETUP_CODE_FLAGS})
+  target_link_options(${lib} INTERFACE $<$<NOT:$<STREQUAL:$<TARGET_PROPERTY:NAME>,vnsetup>>:-fno-lto>)
 endforeach()
+target_link_options(vnsetup PRIVATE -flto -flto-partition=one)

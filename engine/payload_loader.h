@@ -10,14 +10,17 @@ struct PayloadTrees {
     std::unique_ptr<DataNode> language;  // "lng.lngp", or null when missing or damaged
     std::unique_ptr<DataNode> skin;      // "res.vndt", likewise
     bool fromArchive = false;
+    bool damaged = false;  // a payload is there but was refused: nothing was loaded
 };
 
 // Opens the executable into the state's stream and its archive into the
-// state's archive (both stay open until the run ends) and loads the
-// language pack and the skin, and the settings into the state's settings
-// tree (empty when missing or damaged). An executable without an archive is
-// a development build: the trees are read as loose files from
-// `looseFilePath(name)`, uninstall mode is cleared and no application file
-// can be extracted.
+// state's archive (both stay open until the run ends), checks the whole
+// payload, and loads the language pack and the skin, and the settings into
+// the state's settings tree (empty when missing or damaged). Only the
+// program image alone, without any payload, is a development build: the
+// trees are read as loose files from `looseFilePath(name)`, uninstall mode
+// is cleared and no application file can be extracted. A payload that is
+// there but misplaced, malformed or damaged loads nothing at all and clears
+// uninstall mode; the settings stay empty.
 PayloadTrees LoadPayload(SetupState& state, const VN::WString& executablePath,
                          const std::function<VN::WString(const VN::WString&)>& looseFilePath);

@@ -8,10 +8,12 @@
 
 enum class LocateStatus {
     Ok,
+    NoPayload,               // the program image alone (a development build), maybe signed
     Unreadable,              // the file's length or headers could not be read
     TooShort,                // no room for a trailer
     BadCertificateTable,     // a certificate table that is misaligned, empty or does not end the file
-    ArchiveOutsidePayload,   // the trailer's archive position lies beyond the trailer
+    DataInCertificateTable,  // the table holds more than its signatures and their padding
+    ArchiveOutsidePayload,   // the trailer's archive position lies beyond the trailer or inside the image
 };
 
 // The trailer a signature covers. Everything the setup trusts lies before
@@ -26,6 +28,7 @@ struct PayloadLocation {
 // A signed program ends with its certificate table, which its signature
 // does not cover: the trailer is taken from just before that table, never
 // from the end of the file, and a table that does not end the file (bytes
-// appended after the signature) is refused. A file without PE headers (a
+// appended after the signature) or holds anything besides its signatures
+// (bytes slipped in behind one) is refused. A file without PE headers (a
 // bare archive) or without a table has its trailer at its end.
 LocateStatus LocatePayload(VN::FileHandle file, PayloadLocation* location);

@@ -1,4 +1,4 @@
-// zip_archive.cpp -- the payload archive reader: end record, directory index, entry records, inflate, CRC-32
+// zip_archive.cpp -- the payload archive: the end record within its bounds, the directory index, local headers, extraction
 #include "engine/zip_archive.h"
 
 #include <algorithm>
@@ -8,16 +8,18 @@
 #include <zlib.h>
 
 #include "engine/file_access.h"
+#include "engine/payload_location.h"
+#include "engine/zip_entry_reader.h"
 #include "engine/zip_format.h"
 #include "engine/zip_platform.h"
+#include "tree/position_index.h"
+
+using ZipRead::EntryLayout;
+using ZipRead::kBlockSize;
 
 namespace {
 
-constexpr uint32_t kBlockSize = 16 * 1024;
 constexpr uint32_t kMaxNameUnits = 259;
-// Deflate cannot expand more than 1032:1; a size beyond that is a lie that
-// would only make extraction into memory allocate too much.
-constexpr uint64_t kMaxDeflateRatio = 1032;
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
@@ -27,10 +29,17 @@ bool IsAbsolute(const VN::WString& s) { return (!s.empty() && IsSeparator(s[0]))
 
 uint8_t FoldAscii(uint8_t c) { return (c >= 'a' && c <= 'z') ? uint8_t(c - 'a' + 'A') : c; }
 
+// A name's hash with its ASCII letters folded, folded piece by piece.
 uint32_t HashFolded(const uint8_t* name, size_t length) {
-    uint32_t h = 2166136261u;  // FNV-1a
-    for (size_t i = 0; i < length; ++i) h = (h ^ FoldAscii(name[i])) * 16777619u;
-    return h;
+    char folded[64];
+    uint32_t hash = PositionIndex::kHashStart;
+    for (size_t done = 0; done < length;) {
+        size_t n = std::min(sizeof folded, length - done);
+        for (size_t i = 0; i < n; ++i) folded[i] = char(FoldAscii(name[done + i]));
+        hash = PositionIndex::Continue(hash, std::string_view(folded, n));
+        done += n;
+    }
+    return hash;
 }
 
 bool EqualFolded(const uint8_t* a, const uint8_t* b, size_t length) {
@@ -40,28 +49,24 @@ bool EqualFolded(const uint8_t* a, const uint8_t* b, size_t length) {
     return true;
 }
 
-// Index of the character after the first "\..\" (separators in any mix), or npos.
-size_t FindParentStep(const VN::WString& s) {
-    for (size_t i = 0; i + 3 < s.size(); ++i) {
-        if (IsSeparator(s[i]) && s[i + 1] == u'.' && s[i + 2] == u'.' && IsSeparator(s[i + 3])) return i + 4;
+// The first allocation of an extraction into memory; it doubles from there.
+constexpr uint32_t kFirstMemoryCapacity = 64 * 1024;
+// Blocks in which the whole archive is read for its CRC-32.
+constexpr uint32_t kCheckBlockSize = 256 * 1024;
+
+// Position of the end record in `tail`, the last bytes before the archive's
+// end, or -1. The record must end, with its comment, exactly where the
+// archive ends; the one nearest the end wins. Other "PK\5\6" bytes, such as
+// those a member count of 19,280 and a directory size of 1,541 modulo 65,536
+// put inside the real record, then cannot pass for it.
+int64_t FindEndRecord(const std::vector<uint8_t>& tail) {
+    for (int64_t i = int64_t(tail.size()) - Zip::kEndRecordSize; i >= 0; --i) {
+        const uint8_t* p = tail.data() + i;
+        if (p[0] != 0x50 || p[1] != 0x4B || p[2] != 0x05 || p[3] != 0x06) continue;
+        uint32_t commentLength = p[20] | (p[21] << 8);
+        if (uint64_t(i) + Zip::kEndRecordSize + commentLength == tail.size()) return i;
     }
-    return VN::WString::npos;
-}
-
-bool IsValidDosTime(int year, int month, int day, int hour, int minute, int second) {
-    static const uint8_t kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12 || day < 1 || day > kDays[month - 1]) return false;
-    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    if (month == 2 && day == 29 && !leap) return false;
-    return hour <= 23 && minute <= 59 && second <= 59;
-}
-
-// Whether the directory's sizes could describe data inside the archive.
-bool IsPlausibleSize(const Zip::CentralEntry& e, uint64_t dataLimit) {
-    if (e.compressedSize > dataLimit) return false;
-    uint64_t most = e.method == Zip::kMethodStored ? e.compressedSize
-                                                   : uint64_t(e.compressedSize) * kMaxDeflateRatio + 1024;
-    return e.uncompressedSize <= most;
+    return -1;
 }
 
 VN::WString WithoutTrailingSeparators(VN::WString path) {
@@ -83,170 +88,22 @@ void EnsureFolders(const VN::WString& path) {
     }
 }
 
-// Where an entry's data lies and what its headers say, once checked.
-struct EntryLayout {
-    Zip::CentralEntry central;
-    std::string storedName;
-    uint64_t dataStart = 0;
-    // The first bytes of the data, read together with the local header.
-    const uint8_t* dataHead = nullptr;
-    uint32_t dataHeadLength = 0;
-    bool hasExtendedTime = false;
-    Zip::ExtendedTime extendedTime;
-};
-
-// The one entry being decompressed: reads compressed blocks through the
-// handle and yields uncompressed bytes with their CRC-32 checked at the end.
-class EntryReader {
-public:
-    EntryReader() { std::memset(&z_, 0, sizeof z_); }
-    ~EntryReader() {
-        if (inflateReady_) inflateEnd(&z_);
-    }
-    EntryReader(const EntryReader&) = delete;
-    EntryReader& operator=(const EntryReader&) = delete;
-
-    ExtractStatus Start(VN::FileHandle file, const EntryLayout& layout, uint64_t dataLimit);
-    // Produces between 1 and `capacity` bytes, unless the entry is finished.
-    ExtractStatus Read(uint8_t* out, uint32_t capacity, uint32_t* produced);
-    bool Finished() const { return uncompressedLeft_ == 0; }
-    uint32_t Size() const { return size_; }
-
-private:
-    ExtractStatus Inflate(uint8_t* out, uint32_t want, uint32_t* produced);
-    // The next compressed bytes: the head read with the header first, then
-    // blocks from the file. False when none are left or a read failed.
-    bool NextInput(const uint8_t** data, uint32_t* count);
-
-    z_stream z_;
-    bool inflateReady_ = false;
-    bool streamEnded_ = false;
-    std::vector<uint8_t> input_;
-    VN::FileHandle file_ = VN::InvalidFileHandle();
-    const uint8_t* head_ = nullptr;
-    uint32_t headLeft_ = 0;
-    uint64_t next_ = 0;
-    uint32_t compressedLeft_ = 0;
-    uint32_t uncompressedLeft_ = 0;
-    uint32_t size_ = 0;
-    uint16_t method_ = 0;
-    uint32_t crc_ = 0;
-    uint32_t expectedCrc_ = 0;
-};
-
-ExtractStatus EntryReader::Start(VN::FileHandle file, const EntryLayout& layout, uint64_t dataLimit) {
-    const Zip::CentralEntry& e = layout.central;
-    uncompressedLeft_ = 0;  // a refused start leaves nothing to read
-    if (e.flags & Zip::kFlagEncrypted) return ExtractStatus::Unsupported;
-    if (e.method != Zip::kMethodStored && e.method != Zip::kMethodDeflate) return ExtractStatus::Unsupported;
-    if (layout.dataStart + e.compressedSize > dataLimit) return ExtractStatus::DataError;
-    if (e.method == Zip::kMethodStored && e.compressedSize != e.uncompressedSize) return ExtractStatus::DataError;
-    if (!IsPlausibleSize(e, dataLimit)) return ExtractStatus::DataError;
-    if (e.method == Zip::kMethodDeflate) {
-        int ok = inflateReady_ ? inflateReset(&z_) : inflateInit2(&z_, -MAX_WBITS);
-        if (ok != Z_OK) return ExtractStatus::NoMemory;
-        inflateReady_ = true;
-        z_.next_in = nullptr;
-        z_.avail_in = 0;
-    }
-    if (input_.empty()) input_.resize(kBlockSize);
-    file_ = file;
-    head_ = layout.dataHead;
-    headLeft_ = layout.dataHeadLength < e.compressedSize ? layout.dataHeadLength : e.compressedSize;
-    next_ = layout.dataStart + headLeft_;
-    compressedLeft_ = e.compressedSize - headLeft_;
-    uncompressedLeft_ = e.uncompressedSize;
-    size_ = e.uncompressedSize;
-    method_ = e.method;
-    streamEnded_ = false;
-    crc_ = crc32(0, nullptr, 0);
-    expectedCrc_ = e.crc32;
-    if (uncompressedLeft_ == 0 && crc_ != expectedCrc_) return ExtractStatus::DataError;
-    return ExtractStatus::Ok;
-}
-
-bool EntryReader::NextInput(const uint8_t** data, uint32_t* count) {
-    if (headLeft_ > 0) {
-        *data = head_;
-        *count = headLeft_;
-        head_ += headLeft_;
-        headLeft_ = 0;
-        return true;
-    }
-    if (compressedLeft_ == 0) return false;
-    uint32_t n = compressedLeft_ < kBlockSize ? compressedLeft_ : kBlockSize;
-    if (!VN::ReadFileAt(file_, next_, input_.data(), n)) return false;
-    next_ += n;
-    compressedLeft_ -= n;
-    *data = input_.data();
-    *count = n;
-    return true;
-}
-
-ExtractStatus EntryReader::Inflate(uint8_t* out, uint32_t want, uint32_t* produced) {
-    z_.next_out = out;
-    z_.avail_out = want;
-    while (z_.avail_out == want) {
-        if (z_.avail_in == 0) {
-            const uint8_t* data = nullptr;
-            uint32_t n = 0;
-            if (streamEnded_ || !NextInput(&data, &n)) return ExtractStatus::DataError;  // truncated
-            z_.next_in = const_cast<uint8_t*>(data);  // zlib only reads it
-            z_.avail_in = n;
-        }
-        uInt inBefore = z_.avail_in;
-        int ret = inflate(&z_, Z_NO_FLUSH);
-        if (ret == Z_STREAM_END) {
-            streamEnded_ = true;
-            if (z_.avail_out == want) return ExtractStatus::DataError;  // ended short of the size
-            break;
-        }
-        if (ret != Z_OK && ret != Z_BUF_ERROR) return ExtractStatus::DataError;
-        if (z_.avail_in == inBefore && z_.avail_out == want) return ExtractStatus::DataError;  // no progress
-    }
-    *produced = want - z_.avail_out;
-    return ExtractStatus::Ok;
-}
-
-ExtractStatus EntryReader::Read(uint8_t* out, uint32_t capacity, uint32_t* produced) {
-    *produced = 0;
-    if (uncompressedLeft_ == 0) return ExtractStatus::Ok;
-    uint32_t want = capacity < uncompressedLeft_ ? capacity : uncompressedLeft_;
-    if (method_ == Zip::kMethodStored && headLeft_ > 0) {
-        if (want > headLeft_) want = headLeft_;
-        std::memcpy(out, head_, want);
-        head_ += want;
-        headLeft_ -= want;
-        *produced = want;
-    } else if (method_ == Zip::kMethodStored) {
-        if (want > kBlockSize) want = kBlockSize;
-        if (!VN::ReadFileAt(file_, next_, out, want)) return ExtractStatus::DataError;
-        next_ += want;
-        *produced = want;
-    } else {
-        ExtractStatus status = Inflate(out, want, produced);
-        if (status != ExtractStatus::Ok) return status;
-    }
-    crc_ = crc32(crc_, out, *produced);
-    uncompressedLeft_ -= *produced;
-    if (uncompressedLeft_ == 0 && crc_ != expectedCrc_) return ExtractStatus::DataError;
-    return ExtractStatus::Ok;
-}
-
 }  // namespace
 
 struct ZipArchive::OpenState {
     VN::FileHandle file = VN::InvalidFileHandle();
     uint64_t displacement = 0;
+    uint64_t archiveStart = 0;    // absolute; no header lies before it
     uint64_t directoryStart = 0;  // absolute; every member's data lies before it
-    uint64_t directoryEnd = 0;
+    uint64_t directoryEnd = 0;    // the end record
+    uint64_t archiveEnd = 0;      // where the end record's comment ends
     // The directory itself is read again entry by entry when needed: kept
     // whole it would cost 70 bytes per member while files are installed.
     std::vector<uint32_t> entryOffsets;  // of each entry within the directory
     std::vector<uint32_t> nameHashes;    // HashFolded of each entry's name
-    std::vector<uint32_t> nameIndex;     // open addressing: entry index + 1, 0 = empty
+    PositionIndex nameIndex;
     VN::WString baseFolder;
-    EntryReader reader;
+    ZipRead::EntryReader reader;
     std::vector<uint8_t> outputBuffer;  // for extraction to files, made on first use
     // The entry whose local header was read last, with the bytes read with
     // it: a lookup and the extraction that follows read the header once.
@@ -261,6 +118,8 @@ struct ZipArchive::OpenState {
     bool ReadCentralEntry(uint32_t index, Zip::CentralEntry* entry, std::string* name) const;
     ExtractStatus ReadLayout(uint32_t index, EntryLayout* layout);
     ExtractStatus ReadLocalHeader(uint32_t index, EntryLayout* layout);
+    ExtractStatus DecodeEntry(uint32_t index);
+    bool ArchiveCrcIs(uint32_t expected) const;
     bool CreateOutput(ZipPlatform::OutputFile& file, const VN::WString& folder, const VN::WString& path,
                       uint32_t attributes);
     void FillRecord(uint32_t index, const EntryLayout& layout, ZipEntry* record) const;
@@ -271,33 +130,18 @@ struct ZipArchive::OpenState {
 bool ZipArchive::OpenState::IndexDirectory(const std::vector<uint8_t>& directory, uint32_t count) {
     entryOffsets.reserve(count);
     nameHashes.reserve(count);
-    size_t slots = 16;
-    while (slots < size_t(count) * 2) slots *= 2;
-    nameIndex.assign(slots, 0);
+    nameIndex.Reserve(count);
+    auto hashAt = [this](size_t i) { return nameHashes[i]; };
     size_t pos = 0;
     for (uint32_t i = 0; i < count; ++i) {
         Zip::CentralEntry e;
         if (!Zip::ParseCentralEntry(directory.data() + pos, directory.size() - pos, &e)) return false;
         if (e.RecordSize() > directory.size() - pos) return false;
-        const uint8_t* name = directory.data() + pos + Zip::kCentralEntrySize;
-        uint32_t hash = HashFolded(name, e.nameLength);
+        uint32_t hash = HashFolded(directory.data() + pos + Zip::kCentralEntrySize, e.nameLength);
         entryOffsets.push_back(uint32_t(pos));
         nameHashes.push_back(hash);
+        nameIndex.Added(hash, nameHashes.size(), hashAt);
         pos += e.RecordSize();
-        if (e.nameLength >= Zip::kMaxNameBytes) continue;  // can never be asked for
-        for (size_t slot = hash & (slots - 1);; slot = (slot + 1) & (slots - 1)) {
-            uint32_t held = nameIndex[slot];
-            if (held == 0) {
-                nameIndex[slot] = i + 1;
-                break;
-            }
-            if (nameHashes[held - 1] != hash) continue;
-            Zip::CentralEntry other;
-            const uint8_t* record = directory.data() + entryOffsets[held - 1];
-            Zip::ParseCentralEntry(record, directory.size() - entryOffsets[held - 1], &other);  // checked
-            if (other.nameLength == e.nameLength && EqualFolded(name, record + Zip::kCentralEntrySize, e.nameLength))
-                break;  // the first in directory order wins
-        }
     }
     return true;
 }
@@ -317,20 +161,17 @@ bool ZipArchive::OpenState::ReadCentralEntry(uint32_t index, Zip::CentralEntry* 
                           entry->nameLength - inHead);
 }
 
+// The first entry in directory order with that name: the index places
+// entries in that order, so the earliest is met first.
 int64_t ZipArchive::OpenState::Lookup(const std::string& wanted) const {
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(wanted.data());
     uint32_t hash = HashFolded(bytes, wanted.size());
-    size_t mask = nameIndex.size() - 1;
     Zip::CentralEntry e;
     std::string name;
-    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-        uint32_t held = nameIndex[slot];
-        if (held == 0) return -1;
-        if (nameHashes[held - 1] != hash || !ReadCentralEntry(held - 1, &e, &name)) continue;
-        if (name.size() == wanted.size() &&
-            EqualFolded(bytes, reinterpret_cast<const uint8_t*>(name.data()), wanted.size()))
-            return held - 1;
-    }
+    return nameIndex.Find(hash, nameHashes.size(), [&](size_t i) {
+        return nameHashes[i] == hash && ReadCentralEntry(uint32_t(i), &e, &name) && name.size() == wanted.size() &&
+               EqualFolded(bytes, reinterpret_cast<const uint8_t*>(name.data()), wanted.size());
+    });
 }
 
 ExtractStatus ZipArchive::OpenState::ReadLayout(uint32_t index, EntryLayout* layout) {
@@ -352,7 +193,7 @@ ExtractStatus ZipArchive::OpenState::ReadLocalHeader(uint32_t index, EntryLayout
     if (!ReadCentralEntry(index, &layout->central, &layout->storedName)) return ExtractStatus::DataError;
     const Zip::CentralEntry& e = layout->central;
     uint64_t at = uint64_t(e.localHeaderOffset) + displacement;
-    if (at + Zip::kLocalHeaderSize > directoryStart) return ExtractStatus::DataError;
+    if (at < archiveStart || at + Zip::kLocalHeaderSize > directoryStart) return ExtractStatus::DataError;
     uint32_t window = directoryStart - at < kBlockSize ? uint32_t(directoryStart - at) : kBlockSize;
     if (headWindow.empty()) headWindow.resize(kBlockSize);
     const uint8_t* raw = headWindow.data();
@@ -381,6 +222,31 @@ ExtractStatus ZipArchive::OpenState::ReadLocalHeader(uint32_t index, EntryLayout
     layout->dataHead = dataOffset < window ? raw + dataOffset : nullptr;
     layout->dataHeadLength = dataOffset < window ? window - dataOffset : 0;
     return ExtractStatus::Ok;
+}
+
+// The whole member decoded and its CRC-32 checked; the bytes go nowhere.
+ExtractStatus ZipArchive::OpenState::DecodeEntry(uint32_t index) {
+    EntryLayout layout;
+    ExtractStatus status = ReadLayout(index, &layout);
+    if (status == ExtractStatus::Ok) status = reader.Start(file, layout, directoryStart);
+    if (outputBuffer.empty()) outputBuffer.resize(kBlockSize);
+    while (status == ExtractStatus::Ok && !reader.Finished()) {
+        uint32_t produced = 0;
+        status = reader.Read(outputBuffer.data(), kBlockSize, &produced);
+    }
+    return status;
+}
+
+bool ZipArchive::OpenState::ArchiveCrcIs(uint32_t expected) const {
+    std::vector<uint8_t> block(kCheckBlockSize);
+    uint32_t crc = crc32(0, nullptr, 0);
+    for (uint64_t at = archiveStart; at < archiveEnd;) {
+        uint32_t n = uint32_t(std::min<uint64_t>(kCheckBlockSize, archiveEnd - at));
+        if (!VN::ReadFileAt(file, at, block.data(), n)) return false;
+        crc = crc32(crc, block.data(), n);
+        at += n;
+    }
+    return crc == expected;
 }
 
 void ZipArchive::OpenState::FillRecord(uint32_t index, const EntryLayout& layout, ZipEntry* record) const {
@@ -438,33 +304,36 @@ uint32_t ZipArchive::EntryCount() const { return state_ ? uint32_t(state_->entry
 
 void ZipArchive::Close() { state_.reset(); }
 
-bool ZipArchive::Open(VN::FileHandle file) {
-    if (state_) return false;
-    uint64_t length = 0;
-    if (!VN::GetFileLength(file, &length) || length < Zip::kEndRecordSize) return false;
+bool ZipArchive::Open(VN::FileHandle file, const PayloadLocation& where) {
+    return OpenWithin(file, where.trailer.archivePosition, where.trailerPosition);
+}
 
-    // The end record nearest the end of the file wins.
-    uint32_t span = length < Zip::kEndRecordSearchSpan ? uint32_t(length) : Zip::kEndRecordSearchSpan;
+bool ZipArchive::Open(VN::FileHandle file) {
+    uint64_t length = 0;
+    return VN::GetFileLength(file, &length) && OpenWithin(file, 0, length);
+}
+
+bool ZipArchive::OpenWithin(VN::FileHandle file, uint64_t archiveStart, uint64_t archiveEnd) {
+    if (state_ || archiveEnd < archiveStart || archiveEnd - archiveStart < Zip::kEndRecordSize) return false;
+    uint32_t span = uint32_t(std::min<uint64_t>(archiveEnd - archiveStart, Zip::kEndRecordSearchSpan));
     std::vector<uint8_t> tail(span);
-    uint64_t tailStart = length - span;
+    uint64_t tailStart = archiveEnd - span;
     if (!VN::ReadFileAt(file, tailStart, tail.data(), span)) return false;
-    int64_t found = -1;
-    for (int64_t i = int64_t(span) - Zip::kEndRecordSize; i >= 0; --i) {
-        if (tail[i] == 0x50 && tail[i + 1] == 0x4B && tail[i + 2] == 0x05 && tail[i + 3] == 0x06) {
-            found = i;
-            break;
-        }
-    }
+    int64_t found = FindEndRecord(tail);
     if (found < 0) return false;
     Zip::EndRecord end;
     if (!Zip::ParseEndRecord(tail.data() + found, span - size_t(found), &end)) return false;
     uint64_t endPos = tailStart + uint64_t(found);
     if (end.diskNumber != 0 || end.directoryDisk != 0) return false;
     if (end.entriesOnDisk != end.entriesTotal) return false;
+    if (endPos - archiveStart < end.directorySize) return false;
     if (endPos < uint64_t(end.directoryOffset) + end.directorySize) return false;
+    tail = std::vector<uint8_t>();
 
     auto state = std::make_unique<OpenState>();
     state->file = file;
+    state->archiveStart = archiveStart;
+    state->archiveEnd = archiveEnd;
     state->directoryStart = endPos - end.directorySize;
     state->directoryEnd = endPos;
     state->displacement = state->directoryStart - end.directoryOffset;
@@ -475,6 +344,17 @@ bool ZipArchive::Open(VN::FileHandle file) {
     state->baseFolder = ZipPlatform::CurrentFolder();
     state_ = std::move(state);
     return true;
+}
+
+ExtractStatus ZipArchive::VerifyPayload(uint32_t recordedCrc) {
+    if (!state_) return ExtractStatus::NotOpen;
+    if (recordedCrc != 0) return state_->ArchiveCrcIs(recordedCrc) ? ExtractStatus::Ok : ExtractStatus::DataError;
+    // Setups built before the CRC-32 was recorded.
+    for (uint32_t i = 0; i < state_->entryOffsets.size(); ++i) {
+        ExtractStatus status = state_->DecodeEntry(i);
+        if (status != ExtractStatus::Ok) return status;
+    }
+    return ExtractStatus::Ok;
 }
 
 bool ZipArchive::GetEntry(uint32_t index, ZipEntry* entry) {
@@ -493,25 +373,32 @@ bool ZipArchive::FindEntry(const VN::WString& name, ZipEntry* entry) {
     return index >= 0 && GetEntry(uint32_t(index), entry);
 }
 
-ExtractStatus ZipArchive::ExtractEntryToMemory(uint32_t index, VN::MemoryStream& out) {
+ExtractStatus ZipArchive::ExtractEntryToMemory(uint32_t index, VN::MemoryStream& out, uint32_t limit) {
+    out.SetSize(0);
     if (!state_) return ExtractStatus::NotOpen;
     if (index >= state_->entryOffsets.size()) return ExtractStatus::NotFound;
     EntryLayout layout;
     ExtractStatus status = state_->ReadLayout(index, &layout);
+    if (status != ExtractStatus::Ok) return status;
     uint32_t size = layout.central.uncompressedSize;
-    if (status == ExtractStatus::Ok) status = state_->reader.Start(state_->file, layout, state_->directoryStart);
-    if (status != ExtractStatus::Ok && !IsPlausibleSize(layout.central, state_->directoryStart))
-        size = 0;  // a size the data cannot have is not allocated
-    out.Seek(0, VN::SeekBegin);
-    if (out.SetSize(size) == 0) return ExtractStatus::NoMemory;
-    uint8_t* buffer = out.GetBuffer();
+    status = state_->reader.Start(state_->file, layout, state_->directoryStart);
+    if (status == ExtractStatus::Ok && size > limit) return ExtractStatus::TooLarge;
+    // The buffer doubles as the data arrives, up to the stated size: a size
+    // that the data does not back is never allocated.
+    uint32_t capacity = 0;
     uint32_t done = 0;
     while (status == ExtractStatus::Ok && !state_->reader.Finished()) {
+        if (done == capacity) {
+            uint32_t grown = capacity == 0 ? kFirstMemoryCapacity : (capacity > size / 2 ? size : capacity * 2);
+            capacity = std::min(grown, size);
+            if (!out.SetSize(capacity)) return ExtractStatus::NoMemory;
+        }
         uint32_t produced = 0;
-        status = state_->reader.Read(buffer + done, size - done, &produced);
+        status = state_->reader.Read(out.GetBuffer() + done, capacity - done, &produced);
         done += produced;
     }
-    if (status != ExtractStatus::Ok && size > 0) std::memset(buffer, 0, size);
+    if (status != ExtractStatus::Ok) out.SetSize(0);
+    out.Seek(0, VN::SeekBegin);
     return status;
 }
 
@@ -519,7 +406,8 @@ std::unique_ptr<VN::MemoryStream> ZipArchive::ExtractToMemory(const VN::WString&
     ZipEntry entry;
     if (!FindEntry(name, &entry)) return nullptr;
     auto stream = std::make_unique<VN::MemoryStream>();
-    if (ExtractEntryToMemory(uint32_t(entry.index), *stream) == ExtractStatus::NoMemory) return nullptr;
+    ExtractStatus status = ExtractEntryToMemory(uint32_t(entry.index), *stream);
+    if (status == ExtractStatus::NoMemory || status == ExtractStatus::TooLarge) return nullptr;
     return stream;
 }
 
@@ -573,48 +461,4 @@ ExtractStatus ZipArchive::ExtractEntryToFile(int32_t index, const VN::WString& t
     }
     file.SetTimes(entry.creationTime, entry.lastAccessTime, entry.lastWriteTime);
     return ExtractStatus::Ok;
-}
-
-VN::WString CleanEntryName(VN::WString name) {
-    for (;;) {
-        if (StartsWithDrive(name)) {
-            name.erase(0, 2);
-        } else if (!name.empty() && IsSeparator(name[0])) {
-            name.erase(0, 1);
-        } else if (size_t after = FindParentStep(name); after != VN::WString::npos) {
-            name.erase(0, after);
-        } else if (name.size() >= 3 && name[0] == u'.' && name[1] == u'.' && IsSeparator(name[2])) {
-            name.erase(0, 3);
-        } else {
-            break;
-        }
-    }
-    // What the steps above leave of a parent step is a last ".." element;
-    // it names the folder above, so nothing of the name can stay.
-    size_t n = name.size();
-    if (name == u".." || (n >= 3 && IsSeparator(name[n - 3]) && name[n - 2] == u'.' && name[n - 1] == u'.'))
-        name.clear();
-    return name;
-}
-
-uint32_t AttributesFromHost(uint8_t host, uint32_t externalAttributes) {
-    using namespace ZipPlatform;
-    if (Zip::HostHasDosAttributes(host))
-        return externalAttributes & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrDirectory | kAttrArchive);
-    uint32_t attributes = kAttrArchive;
-    if (externalAttributes & 0x40000000u) attributes |= kAttrDirectory;
-    if (!(externalAttributes & 0x00800000u)) attributes |= kAttrReadOnly;  // owner may not write
-    return attributes;
-}
-
-uint64_t DosTimeToFileTime(uint16_t dosDate, uint16_t dosTime) {
-    ZipPlatform::LocalTime t;
-    t.year = 1980 + (dosDate >> 9);
-    t.month = (dosDate >> 5) & 0x0F;
-    t.day = dosDate & 0x1F;
-    t.hour = dosTime >> 11;
-    t.minute = (dosTime >> 5) & 0x3F;
-    t.second = (dosTime & 0x1F) * 2;
-    if (!IsValidDosTime(t.year, t.month, t.day, t.hour, t.minute, t.second)) return 0;
-    return ZipPlatform::LocalTimeToUtcFileTime(t);
 }

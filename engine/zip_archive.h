@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/zip_records.h"
 #include "tree/data_tree.h"
 #include "tree/file_stream.h"
+
+struct PayloadLocation;
 
 enum class ExtractStatus {
     Ok,
@@ -16,7 +19,16 @@ enum class ExtractStatus {
     DataError,     // damaged headers or data, or a CRC-32 mismatch
     Unsupported,   // encrypted member, or a method other than stored or deflate
     NoMemory,      // the member's size could not be allocated
+    TooLarge,      // larger than extraction into memory allows
 };
+
+// Trees are extracted into memory, so this caps what a damaged or hostile
+// member can make the setup allocate. The largest tree is the settings,
+// whose file tree holds a name and a member path per installed file: for
+// the 65,535 files a payload can hold, at the longest names Windows can
+// install (255 bytes and 259 UTF-16 units), about 51 MB; real ones are a
+// few megabytes.
+constexpr uint32_t kMaxMemoryMember = 64u * 1024 * 1024;
 
 // What a lookup yields for one member. Times are FILETIME values: 100 ns
 // units since 1601, UTC; 0 when the member carries no usable time.
@@ -50,8 +62,14 @@ public:
     ZipArchive& operator=(const ZipArchive&) = delete;
 
     // The handle stays the caller's; close it after Close(). False when an
-    // archive is already open (nothing changes then) or the file carries no
-    // readable archive.
+    // archive is already open (nothing changes then) or the payload holds no
+    // readable archive. The archive must fill the located payload: its end
+    // record (and comment) ends exactly at the trailer, and the directory,
+    // the local headers and the data lie between the trailer's archive
+    // position and the end record.
+    bool Open(VN::FileHandle file, const PayloadLocation& where);
+    // A bare archive file, under the same rules with the file's start and
+    // end in place of the archive position and the trailer.
     bool Open(VN::FileHandle file);
     void Close();
     bool IsOpen() const;
@@ -63,13 +81,22 @@ public:
     // The entry at a directory position (listings).
     bool GetEntry(uint32_t index, ZipEntry* entry);
 
+    // Checks every byte of the archive before anything is installed:
+    // against the CRC-32 the trailer recorded over the archive's bytes, or,
+    // when none was recorded (0), by decoding every member against its own
+    // CRC-32. DataError when anything differs.
+    ExtractStatus VerifyPayload(uint32_t recordedCrc);
+
     // A new stream of the member's uncompressed size at position 0, or null
-    // when nothing is open, the member is missing or its size cannot be
-    // allocated. Damaged data leaves the stream zero-filled.
+    // when nothing is open, the member is missing, larger than
+    // kMaxMemoryMember or its size cannot be allocated. Damaged data leaves
+    // the stream empty.
     std::unique_ptr<VN::MemoryStream> ExtractToMemory(const VN::WString& name);
-    // The same by index, with the outcome: `out` is resized to the member's
-    // size and zero-filled unless the status is Ok.
-    ExtractStatus ExtractEntryToMemory(uint32_t index, VN::MemoryStream& out);
+    // The same by index, with the outcome. The buffer grows as the data
+    // decodes, up to the member's size, so a member that lies about its size
+    // costs no more than its data produces; a size above `limit` is
+    // TooLarge at once. `out` is empty unless the status is Ok.
+    ExtractStatus ExtractEntryToMemory(uint32_t index, VN::MemoryStream& out, uint32_t limit = kMaxMemoryMember);
     // The member decoded as a data tree, or null.
     std::unique_ptr<DataNode> LoadTree(const VN::WString& name);
 
@@ -86,18 +113,8 @@ public:
     ExtractStatus ExtractEntryToFile(int32_t index, const VN::WString& targetName);
 
 private:
+    bool OpenWithin(VN::FileHandle file, uint64_t archiveStart, uint64_t archiveEnd);
+
     struct OpenState;
     std::unique_ptr<OpenState> state_;
 };
-
-// A stored name made safe to extract: drives, leading separators and parent
-// steps removed, so the result is relative and stays inside its folder.
-VN::WString CleanEntryName(VN::WString name);
-
-// Win32 attribute bits from the external attributes and the host system in
-// the high byte of "version made by".
-uint32_t AttributesFromHost(uint8_t host, uint32_t externalAttributes);
-
-// An MS-DOS date and time taken as local time, as UTC FILETIME; 0 when the
-// fields are not a valid date.
-uint64_t DosTimeToFileTime(uint16_t dosDate, uint16_t dosTime);

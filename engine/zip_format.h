@@ -34,7 +34,8 @@
     36 u16 internal attributes | 38 u32 external attributes
     42 u32 local header offset | 46 name | extra | comment
 
-   end of central directory (22, no comment in a payload):
+   end of central directory (22, then the comment: in a payload, the blanks
+   that align the trailer; it ends exactly at the trailer):
      0 u32 50 4B 05 06 | 4 u16 this disk | 6 u16 disk with the directory
      8 u16 entries on this disk | 10 u16 entries in total
     12 u32 directory size | 16 u32 directory offset | 20 u16 comment length
@@ -60,8 +61,9 @@ constexpr uint32_t kLocalHeaderSize = 30;
 constexpr uint32_t kCentralEntrySize = 46;
 constexpr uint32_t kEndRecordSize = 22;
 constexpr uint32_t kTrailerSize = 12;
-// The end record is searched for in this many bytes at the end of the file.
-constexpr uint32_t kEndRecordSearchSpan = 65535;
+// The end record is searched for in this many bytes at the end of an
+// archive: the record and the longest comment it can announce.
+constexpr uint32_t kEndRecordSearchSpan = kEndRecordSize + 0xFFFF;
 // Names of this many bytes or more are never looked up.
 constexpr uint32_t kMaxNameBytes = 256;
 

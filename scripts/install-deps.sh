@@ -11,6 +11,7 @@ packages=(
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 libz-mingw-w64-dev
   wine64 xvfb imagemagick
   zip unzip python3
+  osslsigncode openssl libengine-pkcs11-openssl softhsm2
   "$@"
 )
 

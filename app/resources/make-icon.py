@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """make-icon.py OUT.ico -- draws the setup program's icon: a package tray with
 a downward arrow on a rounded blue tile. Standard library only, deterministic
-output (same bytes on every run), sizes 16, 24, 32 and 48 as 32-bit DIBs (a 256-pixel image would
-add 260 KB to every setup)."""
+output (same bytes on every run), sizes 16, 24, 32 and 48, each a PNG image
+with alpha, which Windows reads in icons since Vista: 4 KB where 32-bit DIBs
+take 17 KB of every setup (a 256-pixel image would add more again)."""
 import struct
 import sys
+import zlib
 
 SIZES = (16, 24, 32, 48)
 SAMPLES = 4  # supersampling per axis for smooth edges
@@ -75,28 +77,51 @@ def render(size):
     return pixels
 
 
-def dib(size, pixels):
-    header = struct.pack('<IiiHHIIiiII', 40, size, size * 2, 1, 32, 0, 0, 0, 0, 0, 0)
-    xor = bytearray()
-    for row in reversed(pixels):  # bottom-up
-        for r, g, b, a in row:
-            xor += bytes((b, g, r, a))
-    mask_stride = ((size + 31) // 32) * 4
-    mask = bytearray()
-    for row in reversed(pixels):
-        line = bytearray(mask_stride)
-        for x, (_, _, _, a) in enumerate(row):
-            if a == 0:
-                line[x // 8] |= 0x80 >> (x % 8)
-        mask += line
-    return header + bytes(xor) + bytes(mask)
+def png_chunk(kind, data):
+    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+
+
+def predictor(kind, left, up, up_left):
+    if kind == 1:
+        return left
+    if kind == 2:
+        return up
+    if kind == 3:
+        return (left + up) // 2
+    if kind == 4:  # Paeth
+        guess = left + up - up_left
+        return min((abs(guess - left), 0, left), (abs(guess - up), 1, up), (abs(guess - up_left), 2, up_left))[2]
+    return 0
+
+
+def filtered(kind, pixels):
+    """The PNG scanlines of pixels (RGBA rows), every row with filter kind."""
+    out = bytearray()
+    above = bytes(len(pixels[0]) * 4)
+    for row in pixels:
+        line = bytes(v for pixel in row for v in pixel)
+        out.append(kind)
+        for i, v in enumerate(line):
+            left = line[i - 4] if i >= 4 else 0
+            up_left = above[i - 4] if i >= 4 else 0
+            out.append((v - predictor(kind, left, above[i], up_left)) & 0xFF)
+        above = line
+    return bytes(out)
+
+
+def png(size, pixels):
+    """An 8-bit RGBA PNG; of the five filters the one that compresses best."""
+    data = min((zlib.compress(filtered(kind, pixels), 9) for kind in range(5)), key=len)
+    header = struct.pack('>IIBBBBB', size, size, 8, 6, 0, 0, 0)
+    return (b'\x89PNG\r\n\x1a\n' + png_chunk(b'IHDR', header) + png_chunk(b'IDAT', data)
+            + png_chunk(b'IEND', b''))
 
 
 def main():
     if len(sys.argv) != 2:
         sys.stderr.write('usage: make-icon.py OUT.ico\n')
         return 2
-    images = [dib(s, render(s)) for s in SIZES]
+    images = [png(s, render(s)) for s in SIZES]
     out = bytearray(struct.pack('<HHH', 0, 1, len(images)))
     offset = 6 + 16 * len(images)
     for size, data in zip(SIZES, images):

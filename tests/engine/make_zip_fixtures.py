@@ -215,6 +215,78 @@ def make_damaged(out):
             f.write(data)
 
 
+IMAGE = b"MZ" + bytes(4094)  # no PE headers: the trailer is the file's last 12 bytes
+
+
+def two_members(comment=b""):
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w") as z:
+        z.writestr(info("a.txt"), b"hello stored member\n")
+        z.writestr(info("b.txt", method=zipfile.ZIP_DEFLATED), b"hello deflated member\n" * 200)
+        z.comment = comment
+        offsets = {zi.filename: zi.header_offset for zi in z.infolist()}
+    return buf.getvalue(), offsets
+
+
+def make_payloads(out):
+    """Archives behind an image with a trailer, each filling its payload or not."""
+    archive, offsets = two_members()
+    end = archive.rindex(b"PK\x05\x06")
+    cd_offset = struct.unpack_from("<I", archive, end + 16)[0]
+    a = len(IMAGE)
+
+    def trailer(position):
+        return struct.pack("<III", position, 0, 0)
+
+    padded, _ = two_members(comment=b"   ")
+    cases = {
+        "ok": IMAGE + archive + trailer(a),
+        "comment": IMAGE + padded + trailer(a),
+        "gap": IMAGE + archive + b"JUNK" + trailer(a),
+        "start_late": IMAGE + archive + trailer(a + offsets["b.txt"]),
+        "directory_outside": IMAGE + archive + trailer(a + cd_offset + 1),
+    }
+    for name, data in cases.items():
+        with open(os.path.join(out, "payload_%s.exe" % name), "wb") as f:
+            f.write(data)
+
+
+def make_false_end_match(out):
+    """19,280 members and a directory of 1,541 bytes modulo 65,536: the end
+    record's own counts read "PK\5\6" at its bytes 10-13."""
+    count = 19280
+    for length in range(6, 12):
+        longer = (1541 - count * (46 + length)) % 65536
+        if longer <= count:
+            break
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w") as z:
+        for i in range(count):
+            name = "%0*d" % (length + (1 if i < longer else 0), i)
+            z.writestr(info(name), b"")
+    archive = buf.getvalue()
+    end = len(archive) - 22
+    assert archive[end + 10:end + 14] == b"PK\x05\x06"
+    with open(os.path.join(out, "false_end_match.exe"), "wb") as f:
+        f.write(IMAGE + archive + struct.pack("<III", len(IMAGE), 0, 0))
+
+
+def make_size_claim(out):
+    """About 1 MB of deflated data that decodes to 10 MB, stated as 1,000,000,000 bytes."""
+    data = random.Random(3).randbytes(1000000) + bytes(9000000)
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w") as z:
+        z.writestr(info("set.vndt", method=zipfile.ZIP_DEFLATED), data)
+        zi = z.infolist()[0]
+    archive = bytearray(buf.getvalue())
+    end = archive.rindex(b"PK\x05\x06")
+    cd_offset = struct.unpack_from("<I", archive, end + 16)[0]
+    struct.pack_into("<I", archive, zi.header_offset + 22, 1000000000)
+    struct.pack_into("<I", archive, cd_offset + 24, 1000000000)
+    with open(os.path.join(out, "size_claim.zip"), "wb") as f:
+        f.write(archive)
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -223,6 +295,9 @@ def main():
     make_large_parts(out)
     make_appended(out)
     make_damaged(out)
+    make_payloads(out)
+    make_false_end_match(out)
+    make_size_claim(out)
     with open(os.path.join(out, "stamp"), "w") as f:
         f.write("ok\n")
 

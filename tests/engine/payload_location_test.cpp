@@ -7,26 +7,18 @@
 #include "engine/payload_location.h"
 #include "engine/pe_format.h"
 #include "tests/engine/zip_test_support.h"
+#include "tests/support/program_image.h"
 
 namespace {
 
-void PutU32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
-}
+using vnis_test::PutU32;
 
-// A PE32+ header block of 1024 bytes, then `payload` bytes of 0xAB, then a
-// trailer whose archive position is 1024 and whose mode word is 7.
-std::vector<uint8_t> Program(size_t payload) {
-    std::vector<uint8_t> b(1024, 0);
-    b[0] = 'M';
-    b[1] = 'Z';
-    PutU32(b, Pe::kSignatureOffsetField, 0x80);
-    PutU32(b, 0x80, Pe::kSignature);
-    b[0x84] = 0x64;
-    b[0x85] = 0x86;
-    b[0x98] = 0x0B;
-    b[0x99] = 0x02;
-    PutU32(b, 0x98 + 108, 16);  // data directories
+// A program image of 1024 bytes (PE32+ headers that take them all), then
+// `payload` bytes of 0xAB, then a trailer whose archive position is 1024
+// and whose mode word is 7. Without a payload, the image alone.
+std::vector<uint8_t> Program(size_t payload, bool withPayload = true) {
+    std::vector<uint8_t> b = vnis_test::ProgramImage(1024);
+    if (!withPayload) return b;
     b.resize(1024 + payload, 0xAB);
     std::vector<uint8_t> trailer(12);
     PutU32(trailer, 0, 1024);
@@ -38,10 +30,18 @@ std::vector<uint8_t> Program(size_t payload) {
 constexpr size_t kCertificateEntry = 0x98 + 112 + 4 * 8;
 
 // Appends a certificate table of `size` bytes at `offset` (the file is
-// padded up to it) and points the directory entry at it.
-void Sign(std::vector<uint8_t>& b, uint32_t offset, uint32_t size) {
+// padded up to it) and points the directory entry at it: one entry whose
+// signature, a DER SEQUENCE, is followed by `padding` zero bytes.
+void Sign(std::vector<uint8_t>& b, uint32_t offset, uint32_t size, uint32_t padding = 0) {
     b.resize(offset, 0);
     b.resize(offset + size, 0x5A);
+    PutU32(b, offset, size);
+    PutU32(b, offset + 4, 0x00020200);  // revision 2.0, PKCS#7 signed data
+    b[offset + 8] = 0x30;
+    b[offset + 9] = 0x84;
+    uint32_t content = size - 8 - 6 - padding;
+    for (int i = 0; i < 4; ++i) b[offset + 10 + i] = uint8_t(content >> (8 * (3 - i)));
+    std::fill(b.end() - padding, b.end(), 0);
     PutU32(b, kCertificateEntry, offset);
     PutU32(b, kCertificateEntry + 4, size);
 }
@@ -88,6 +88,39 @@ std::vector<Case> Cases() {
     cases.push_back({"no PE headers: trailer at the end", bare, LocateStatus::Ok, 28});
 
     cases.push_back({"too short for a trailer", std::vector<uint8_t>(11, 0), LocateStatus::TooShort, 0});
+
+    cases.push_back({"the image alone", Program(0, false), LocateStatus::NoPayload, 0});
+    std::vector<uint8_t> signedImage = Program(0, false);
+    Sign(signedImage, 1024, 64);
+    cases.push_back({"the image alone, signed", signedImage, LocateStatus::NoPayload, 0});
+    std::vector<uint8_t> stray = Program(0, false);
+    stray.insert(stray.end(), {1, 2, 3, 4, 5});
+    cases.push_back({"a few stray bytes after the image", stray, LocateStatus::TooShort, 0});
+
+    std::vector<uint8_t> inside = plain;
+    PutU32(inside, 0x98 + 60, 1100);  // the image reaches past the archive position
+    cases.push_back({"archive position inside the image", inside, LocateStatus::ArchiveOutsidePayload, 0});
+
+    // A second archive and trailer behind the signature, the entry's and the
+    // table's lengths grown to cover them: outside every hash.
+    std::vector<uint8_t> smuggled = plain;
+    Sign(smuggled, 1136, 64);
+    smuggled.insert(smuggled.end(), {'P', 'K', 5, 6, 0, 0, 0, 0, 0x70, 4, 0, 0, 0, 0, 0, 0});
+    PutU32(smuggled, 1136, 64 + 16);
+    PutU32(smuggled, kCertificateEntry + 4, 64 + 16);
+    cases.push_back({"bytes behind the signature inside the table", smuggled, LocateStatus::DataInCertificateTable, 0});
+    std::vector<uint8_t> padded = plain;
+    Sign(padded, 1136, 64, 7);
+    cases.push_back({"zero padding after the signature", padded, LocateStatus::Ok, 1124});
+    padded[padded.size() - 1] = 1;
+    cases.push_back({"padding that is not zero", padded, LocateStatus::DataInCertificateTable, 0});
+    std::vector<uint8_t> twoEntries = plain;
+    Sign(twoEntries, 1136, 64);
+    std::vector<uint8_t> second = plain;
+    Sign(second, 1136, 32);
+    twoEntries.insert(twoEntries.end(), second.begin() + 1136, second.end());
+    PutU32(twoEntries, kCertificateEntry + 4, 96);
+    cases.push_back({"two signatures", twoEntries, LocateStatus::Ok, 1124});
     return cases;
 }
 

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <zlib.h>
 
+#include "engine/payload_location.h"
 #include "engine/zip_format.h"
 #include "zip_test_support.h"
 
@@ -35,6 +37,79 @@ TEST(ZipOpen, OpensArchivesWhereverTheirOffsetsCount) {
 TEST(ZipOpen, EndRecordOutsideTheSearchSpanIsNotFound) {
     FixtureArchive f;
     EXPECT_FALSE(f.Open("far_end.zip"));
+}
+
+TEST(ZipOpen, ThePayloadArchiveFillsItsPayloadExactly) {
+    // Behind an image and before a trailer: a.txt (stored, first) and b.txt
+    // (deflated).
+    struct Case {
+        const char* file;
+        bool opens, aFound, bFound;
+    } cases[] = {
+        {"payload_ok.exe", true, true, true},
+        {"payload_comment.exe", true, true, true},  // the packager's padding comment
+        {"payload_gap.exe", false, false, false},   // bytes between the end record and the trailer
+        {"payload_directory_outside.exe", false, false, false},  // the directory starts before the archive
+        {"payload_start_late.exe", true, false, true},  // a.txt's header lies before the archive
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        FixtureArchive f;
+        ASSERT_EQ(f.Open(c.file), c.opens);
+        if (!c.opens) continue;
+        ZipEntry entry;
+        EXPECT_EQ(f.archive.FindEntry(u"a.txt", &entry), c.aFound);
+        VN::MemoryStream out;
+        EXPECT_EQ(f.archive.ExtractEntryToMemory(0, out), c.aFound ? ExtractStatus::Ok : ExtractStatus::DataError);
+        EXPECT_EQ(f.archive.FindEntry(u"b.txt", &entry), c.bFound);
+        EXPECT_EQ(f.archive.ExtractEntryToMemory(1, out), ExtractStatus::Ok);
+        EXPECT_EQ(StreamText(out), [] {
+            std::string s;
+            for (int i = 0; i < 200; ++i) s += "hello deflated member\n";
+            return s;
+        }());
+    }
+}
+
+TEST(ZipOpen, SignatureBytesInsideTheEndRecordAreNoEndRecord) {
+    // 19,280 members and a directory of 1,541 bytes modulo 65,536 put
+    // "PK\5\6" at bytes 10-13 of the real end record, nearer the trailer.
+    FixtureArchive f;
+    ASSERT_TRUE(f.Open("false_end_match.exe"));
+    ASSERT_EQ(f.archive.EntryCount(), 19280u);
+    ZipEntry last, found;
+    ASSERT_TRUE(f.archive.GetEntry(19279, &last));
+    ASSERT_TRUE(f.archive.FindEntry(last.name, &found));
+    EXPECT_EQ(found.index, 19279);
+}
+
+TEST(ZipVerifyPayload, RecordedCrcOrEveryMember) {
+    std::string bytes = ReadWholeFixture("payload_ok.exe");
+    const size_t archiveStart = 4096, trailer = bytes.size() - Zip::kTrailerSize;
+    uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()) + archiveStart,
+                                  uInt(trailer - archiveStart)));
+    struct Case {
+        const char* file;
+        uint32_t recorded;
+        ExtractStatus status;
+    } cases[] = {
+        {"payload_ok.exe", crc, ExtractStatus::Ok},
+        {"payload_ok.exe", crc ^ 1, ExtractStatus::DataError},
+        {"payload_ok.exe", 0, ExtractStatus::Ok},  // none recorded: member by member
+        {"python.zip", 0, ExtractStatus::Ok},
+        {"damaged_crc_deflated.zip", 0, ExtractStatus::DataError},
+        {"damaged_truncated_deflate.zip", 0, ExtractStatus::DataError},
+        {"damaged_bad_local_signature.zip", 0, ExtractStatus::DataError},
+        {"damaged_encrypted.zip", 0, ExtractStatus::Unsupported},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        FixtureArchive f;
+        ASSERT_TRUE(f.Open(c.file));
+        EXPECT_EQ(f.archive.VerifyPayload(c.recorded), c.status);
+    }
+    ZipArchive closed;
+    EXPECT_EQ(closed.VerifyPayload(0), ExtractStatus::NotOpen);
 }
 
 TEST(ZipOpen, SecondOpenFailsAndKeepsTheFirst) {

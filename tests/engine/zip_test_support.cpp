@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <system_error>
+
+#include "engine/payload_location.h"
 
 namespace fs = std::filesystem;
 
@@ -15,7 +18,10 @@ VN::WString FixturePath(const char* name) {
 }
 
 bool FixtureArchive::Open(const char* name) {
-    return stream.Open(FixturePath(name), true) && archive.Open(stream.GetHandle());
+    if (!stream.Open(FixturePath(name), true)) return false;
+    if (!std::string_view(name).ends_with(".exe")) return archive.Open(stream.GetHandle());
+    PayloadLocation where;
+    return LocatePayload(stream.GetHandle(), &where) == LocateStatus::Ok && archive.Open(stream.GetHandle(), where);
 }
 
 ScratchFolder::ScratchFolder() {

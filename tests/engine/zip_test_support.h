@@ -14,7 +14,9 @@ VN::WString FixturePath(const char* name);
 struct FixtureArchive {
     VN::FileStream stream;
     ZipArchive archive;
-    // Opens the file and the archive in it; false when either fails.
+    // Opens the file and the archive in it; false when either fails. A
+    // ".exe" is a setup: its archive is the payload its trailer locates.
+    // Anything else is a bare archive file.
     bool Open(const char* name);
 };
 

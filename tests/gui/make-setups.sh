@@ -11,9 +11,13 @@
 #                            update that adds a folder to an installation
 #   WORK/readonly.exe        the example with readme.txt read-only, built from
 #                            WORK/readonly-project, which stays for comparisons
+#   WORK/signed/*.exe        lumivox.exe signed with a throw-away certificate, and
+#                            two attacks on it that carry plain.exe's payload
+#                            (tests/support/signed_setups.py)
 #   WORK/epoch               the time every member carries (SOURCE_DATE_EPOCH)
 set -euo pipefail
 vnpack=$1 stub=$2 project=$3 work=$4
+here=$(cd "$(dirname "$0")" && pwd)
 
 rm -rf "$work" && mkdir -p "$work"
 export SOURCE_DATE_EPOCH=1767225600
@@ -50,3 +54,5 @@ rm -rf "$work/extra-project"
 cp -r "$project" "$work/readonly-project"
 chmod a-w "$work/readonly-project/files/readme.txt"
 "$vnpack" build "$work/readonly-project" -o "$work/readonly.exe" --arch x64 --stub "$stub" >/dev/null
+
+python3 "$here/../support/signed_setups.py" "$work/lumivox.exe" "$work/plain.exe" "$work/signed" >/dev/null

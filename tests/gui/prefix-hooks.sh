@@ -8,6 +8,8 @@
 #   installed-version VERSION   the registry's "Version" of the product
 #   app-folder-as DIR           the registry's "InstallDir" of the product, made a
 #                               folder with an older Lumivox.exe (a text file)
+#   old-folder-only DIR         DIR holds the older Lumivox.exe of app-folder-as and
+#                               nothing else
 #   same-file WINPATH FILE      the file at the Windows path equals FILE
 #   registry-value NAME VALUE   the product's registry value NAME reads VALUE
 #   desktop-shortcut | no-desktop-shortcut
@@ -66,6 +68,11 @@ case ${1:-} in
         "$VNIS_WINE" reg add "$key" /v InstallDir /d "$2" /f >/dev/null || die "cannot set the folder"
         dir=$(unix_path "$2") || die "no Unix path for $2"
         mkdir -p "$dir" && echo "old" >"$dir/Lumivox.exe"
+        ;;
+    old-folder-only)
+        dir=$(unix_path "$2") || die "no Unix path for $2"
+        [ "$(ls -A "$dir")" = Lumivox.exe ] || die "$2 holds: $(ls -A "$dir" | tr '\n' ' ')"
+        [ "$(cat "$dir/Lumivox.exe")" = old ] || die "$2\\Lumivox.exe was replaced"
         ;;
     same-file)
         file=$(unix_path "$2") || die "no Unix path for $2"

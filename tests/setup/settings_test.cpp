@@ -13,6 +13,7 @@
 #include "texts/macros.h"
 #include "texts/text_lookup.h"
 #include "tests/setup/fake_platform.h"
+#include "tests/support/program_image.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -65,23 +66,39 @@ protected:
     void TearDown() override { ResetSetupState(); }
 
     // An "executable": some bytes, then a zip appended by Python's zipfile
-    // with offsets from the file's start, then the trailer.
-    VN::WString WriteSetup(const DataNode& settings, const DataNode& pack) {
+    // with offsets from the file's start, then the trailer. `how` spoils it:
+    // "crc" records the archive's CRC-32 in the trailer, "wrong-crc" records
+    // a wrong one, "member" flips a byte of set.vndt's data (no CRC-32
+    // recorded), "gap" puts bytes between the archive and the trailer, "end"
+    // breaks the end record.
+    VN::WString WriteSetup(const DataNode& settings, const DataNode& pack, const std::string& how = "") {
         for (auto [name, tree] : {std::pair{"set.vndt", &settings}, std::pair{"lng.lngp", &pack}})
             EXPECT_TRUE(tree->SaveFile(dir_.File(name)));
         std::string exe = (dir_.Path() / "setup.exe").string();
         std::string script =
-            "import zipfile,struct,sys\n"
-            "exe=sys.argv[1]; d=sys.argv[2]\n"
+            "import zipfile,struct,sys,zlib\n"
+            "exe=sys.argv[1]; d=sys.argv[2]; how=sys.argv[3] if len(sys.argv)>3 else ''\n"
             "open(exe,'wb').write(b'MZ'+b'\\0'*998)\n"
             "with zipfile.ZipFile(exe,'a',zipfile.ZIP_DEFLATED) as z:\n"
             "  z.write(d+'/set.vndt','set.vndt'); z.write(d+'/lng.lngp','lng.lngp')\n"
-            "open(exe,'ab').write(struct.pack('<III',1000,0,0))\n";
+            "b=bytearray(open(exe,'rb').read())\n"
+            "crc={'crc':zlib.crc32(b[1000:]),'wrong-crc':zlib.crc32(b[1000:])^1}.get(how,0)\n"
+            "if how=='member': b[1000+30+8+10]^=0xFF\n"
+            "if how=='gap': b+=b'JUNK'\n"
+            "if how=='end': b[b.rindex(b'PK\\5\\6')]=0\n"
+            "open(exe,'wb').write(b+struct.pack('<III',1000,crc,0))\n";
         std::string py = (dir_.Path() / "make.py").string();
         std::ofstream(py) << script;
-        std::string command = "python3 " + py + " " + exe + " " + dir_.Path().string();
+        std::string command = "python3 " + py + " " + exe + " " + dir_.Path().string() + " " + how;
         EXPECT_EQ(std::system(command.c_str()), 0);
         return VN::Utf8ToUtf16(exe);
+    }
+
+    // The loose tree files of a development build, beside the executable.
+    void WriteProjectFolder() {
+        std::filesystem::create_directories(dir_.Path() / "Project");
+        ASSERT_TRUE(MakeSettings().SaveFile((dir_.Path() / "Project" / "set.vndt").u16string()));
+        ASSERT_TRUE(MakeLanguagePack().SaveFile((dir_.Path() / "Project" / "lng.lngp").u16string()));
     }
 
     SetupStartHooks Hooks(const VN::WString& exe) {
@@ -166,11 +183,11 @@ TEST_F(SetupStart, CompletedInstallationStartsTheApplicationOnce) {
     EXPECT_TRUE(fake_platform::StartedPrograms().empty());
 }
 
-TEST_F(SetupStart, WithoutAnArchiveTheLooseProjectFilesAreRead) {
-    std::filesystem::create_directories(dir_.Path() / "Project");
-    ASSERT_TRUE(MakeSettings().SaveFile((dir_.Path() / "Project" / "set.vndt").u16string()));
-    ASSERT_TRUE(MakeLanguagePack().SaveFile((dir_.Path() / "Project" / "lng.lngp").u16string()));
-    std::ofstream(dir_.Path() / "plain.exe") << "MZ no payload here";
+TEST_F(SetupStart, OnlyTheProgramImageAloneReadsTheLooseProjectFiles) {
+    WriteProjectFolder();
+    std::vector<uint8_t> image = vnis_test::ProgramImage();
+    std::ofstream(dir_.Path() / "plain.exe", std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
 
     SetupState& state = GetSetupState();
     state.uninstallMode = true;
@@ -179,6 +196,35 @@ TEST_F(SetupStart, WithoutAnArchiveTheLooseProjectFilesAreRead) {
     EXPECT_FALSE(state.archive.IsOpen());
     EXPECT_EQ(state.payloadVersion, u"2.1.2");
     EXPECT_EQ(GetLanguages().size(), 2u);
+}
+
+TEST_F(SetupStart, APayloadThatIsThereButRefusedLoadsNothing) {
+    // A planted Project folder beside each: a refused payload must not fall
+    // back to it.
+    WriteProjectFolder();
+    struct Case {
+        const char* how;
+        bool loads;
+    } cases[] = {
+        {"", true},  // no CRC-32 recorded: every member checked
+        {"crc", true},
+        {"wrong-crc", false},
+        {"member", false},
+        {"gap", false},
+        {"end", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        SetUp();
+        SetupState& state = GetSetupState();
+        state.uninstallMode = true;
+        InitSetup(Hooks(WriteSetup(MakeSettings(), MakeLanguagePack(), c.how)));
+        EXPECT_EQ(state.archive.IsOpen(), c.loads);
+        EXPECT_EQ(SettingsAreComplete(state.settings), c.loads);
+        EXPECT_EQ(GetLanguages().size(), c.loads ? 2u : 0u);
+        EXPECT_EQ(state.uninstallMode, c.loads);
+        FinishRun();
+    }
 }
 
 TEST_F(SetupStart, DamagedSettingsAreRecognised) {

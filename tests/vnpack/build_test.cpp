@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "engine/payload_location.h"
 #include "engine/pe_format.h"
 #include "engine/scramble.h"
 #include "engine/zip_archive.h"
@@ -28,12 +29,15 @@ RunResult Build(const TestProject& p, const std::string& env = "") {
                true);
 }
 
-// Opens a setup with the setup program's own reader.
+// Opens a setup (or a bare archive) with the setup program's own reader.
 class Payload {
 public:
     explicit Payload(const fs::path& path) {
         EXPECT_TRUE(file_.Open(path.u16string(), true));
-        EXPECT_TRUE(zip_.Open(file_.GetHandle()));
+        // A setup's payload where its trailer says, else a bare archive.
+        PayloadLocation where;
+        bool opened = LocatePayload(file_.GetHandle(), &where) == LocateStatus::Ok && zip_.Open(file_.GetHandle(), where);
+        EXPECT_TRUE(opened || zip_.Open(file_.GetHandle()));
     }
     ~Payload() {
         zip_.Close();
@@ -254,6 +258,43 @@ TEST(VnpackBuild, ListAndExtractUseTheSetupsReader) {
     RunResult missing = Shell(Vnpack() + " extract " + Quote(p.Out()) + " nope.txt -o " + Quote(out));
     EXPECT_NE(missing.exitCode, 0);
     EXPECT_NE(missing.output.find("has no member 'nope.txt'"), std::string::npos) << missing.output;
+}
+
+TEST(VnpackSigned, ListRefusesAPayloadSlippedIntoOrAppendedAfterTheSignature) {
+    TestProject p;
+    ASSERT_EQ(Build(p).exitCode, 0);
+    // The payload an attacker wants installed under the publisher's signature.
+    fs::path other = p.Root() / "other.exe";
+    WriteText(p.Dir() / "files/readme.txt", "not what the publisher shipped\n");
+    ASSERT_EQ(Shell(Vnpack() + " build " + Quote(p.Dir()) + " -o " + Quote(other) + " --stub " + Quote(p.Stub()),
+                    true)
+                  .exitCode,
+              0);
+    fs::path signedDir = p.Root() / "signed";
+    RunResult made = Shell("python3 " + Quote(fs::path(VNIS_SOURCE_DIR) / "tests/support/signed_setups.py") + " " +
+                           Quote(p.Out()) + " " + Quote(other) + " " + Quote(signedDir));
+    ASSERT_EQ(made.exitCode, 0) << made.output;  // signed, and the smuggled copy still verifies
+
+    struct Case {
+        const char* file;
+        int exitCode;
+        const char* says;
+    } cases[] = {
+        {"signed.exe", 0, "payload check: the archive matches the trailer's CRC-32"},
+        {"smuggled.exe", 1, "carries bytes inside its signature's certificate table"},
+        {"appended.exe", 1, "has a signature that does not end the file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        RunResult list = Shell(Vnpack() + " list " + Quote(signedDir / c.file));
+        EXPECT_EQ(list.exitCode, c.exitCode) << list.output;
+        EXPECT_NE(list.output.find(c.says), std::string::npos) << list.output;
+        fs::path readme = p.Root() / "readme.out";
+        fs::remove(readme);
+        RunResult extract = Shell(Vnpack() + " extract " + Quote(signedDir / c.file) + " readme.txt -o " + Quote(readme));
+        EXPECT_EQ(extract.exitCode, c.exitCode) << extract.output;
+        EXPECT_EQ(ReadText(readme), c.exitCode == 0 ? "read me\n" : "");
+    }
 }
 
 // A source that says it has `announced` bytes but yields `actual`.

@@ -32,24 +32,36 @@ void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
 
 std::vector<uint8_t> FakeStub(uint16_t machine, size_t size) {
     std::vector<uint8_t> b(size, 0xCC);
+    auto put16 = [&b](size_t at, uint32_t v) {
+        b[at] = static_cast<uint8_t>(v);
+        b[at + 1] = static_cast<uint8_t>(v >> 8);
+    };
+    auto put32 = [&](size_t at, uint32_t v) {
+        put16(at, v);
+        put16(at + 2, v >> 16);
+    };
     b[0] = 'M';
     b[1] = 'Z';
-    b[0x3C] = 0x80;
-    b[0x3D] = b[0x3E] = b[0x3F] = 0;
+    put32(0x3C, 0x80);
     b[0x80] = 'P';
     b[0x81] = 'E';
     b[0x82] = b[0x83] = 0;
-    b[0x84] = static_cast<uint8_t>(machine);
-    b[0x85] = static_cast<uint8_t>(machine >> 8);
-    // Optional header: magic, 16 data directories, no certificate table.
+    put16(0x84, machine);
+    // One section, the bytes after 512 bytes of headers, so that the image
+    // ends where the file does and a signing tool accepts it.
     bool wide = machine == 0x8664;
     size_t optional = 0x80 + 24;
-    b[optional] = 0x0B;
-    b[optional + 1] = wide ? 0x02 : 0x01;
-    size_t directories = optional + (wide ? 112 : 96);
-    b[directories - 4] = 16;
-    b[directories - 3] = b[directories - 2] = b[directories - 1] = 0;
-    std::fill(b.begin() + directories, b.begin() + directories + 16 * 8, 0);
+    size_t optionalSize = wide ? 240 : 224;
+    put16(0x86, 1);
+    put16(0x80 + 20, static_cast<uint32_t>(optionalSize));
+    std::fill(b.begin() + optional, b.begin() + optional + optionalSize + 40, 0);
+    put16(optional, wide ? 0x20B : 0x10B);
+    put32(optional + 60, 512);                   // size of the headers
+    put32(optional + (wide ? 108 : 92), 16);     // data directories, none filled
+    size_t section = optional + optionalSize;
+    std::copy_n(".text", 5, b.begin() + section);
+    put32(section + 16, static_cast<uint32_t>(size - 512));
+    put32(section + 20, 512);
     return b;
 }
 

@@ -17,7 +17,8 @@ std::vector<uint8_t> ReadBytes(const fs::path& path);
 void WriteText(const fs::path& path, const std::string& text);
 void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes);
 
-// The smallest header CheckStub accepts: MZ, PE, the machine word.
+// The smallest program image CheckStub and a signing tool accept: headers,
+// the machine word and one section up to the end (`size` > 512).
 std::vector<uint8_t> FakeStub(uint16_t machine, size_t size = 1024);
 
 // A project with two languages, a licence, a skin with one picture, font

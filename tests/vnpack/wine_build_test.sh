@@ -52,6 +52,21 @@ names=$(unzip -Z1 "$work/out/setup.exe" | tr '\n' ' ')
 [ "$names" = "set.vndt lng.lngp res.vndt Uninst.exe app.exe sub/a.dat " ] || fail "members: $names"
 [ "$(tail -c 4 "$work/out/setup.exe" | od -An -tu4 | tr -d ' ')" = 0 ] || fail "mode word"
 
+# unsign needs no osslsigncode: of an unsigned setup it gives the same bytes;
+# signing is refused with a message that says where to sign.
+"$run" "$prefixes" "$vnpack" unsign "$(win "$work/out/setup.exe")" -o "$(win "$work/out/back.exe")" ||
+    fail "unsign exited with $?"
+cmp "$work/out/setup.exe" "$work/out/back.exe" || fail "unsign changed an unsigned setup"
+rm "$work/out/back.exe"
+printf 'x' >"$work/cert.pem"
+set +e
+message=$("$run" "$prefixes" "$vnpack" sign "$(win "$work/out/setup.exe")" --sign-cert "$(win "$work/cert.pem")" \
+    --sign-key "$(win "$work/cert.pem")" 2>&1)
+code=$?
+set -e
+[ "$code" -eq 1 ] || fail "sign under Windows exited with $code"
+case $message in *"does not sign"*"sign on Linux"*) ;; *) fail "sign message: $message" ;; esac
+
 sed -i 's/^exe = .*/exe = 5/' "$work/proj/project.toml"
 rm "$work/out/setup.exe"
 set +e

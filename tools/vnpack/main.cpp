@@ -8,6 +8,7 @@
 #include "tools/vnpack/pack_error.h"
 #include "tools/vnpack/payload_view.h"
 #include "tools/vnpack/setup_builder.h"
+#include "tools/vnpack/signing.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -17,15 +18,38 @@ namespace {
 
 const char kUsage[] =
     "usage:\n"
-    "  vnpack build PROJECT_DIR -o SETUP.exe [--arch x64|x86] [--stub FILE]\n"
+    "  vnpack build PROJECT_DIR -o SETUP.exe [--arch x64|x86] [--stub FILE] [signing options | --no-sign]\n"
+    "  vnpack sign SETUP.exe [-o SIGNED.exe] signing options\n"
+    "  vnpack unsign SIGNED.exe -o SETUP.exe\n"
     "  vnpack list SETUP.exe\n"
     "  vnpack extract SETUP.exe MEMBER -o FILE\n"
     "\n"
     "build   makes a setup from a project folder (project.toml, files/, lang/, license/, skin/).\n"
     "        The stub is the setup program; by default vnsetup-<arch>.exe beside vnpack or in\n"
     "        ../share/vnis/. SOURCE_DATE_EPOCH, when set, gives every member its time.\n"
+    "        With signing options or a [signing] table in project.toml, the uninstaller and\n"
+    "        then the setup are signed (Authenticode, through osslsigncode).\n"
+    "sign    signs a setup built unsigned: its uninstaller member, then the setup (in place\n"
+    "        without -o).\n"
+    "unsign  removes both signatures: the result is byte for byte the unsigned build.\n"
     "list    shows the trailer words and every member of a setup's payload.\n"
-    "extract writes one member of the payload to FILE, read as the setup program reads it.\n";
+    "extract writes one member of the payload to FILE, read as the setup program reads it.\n"
+    "\n"
+    "signing options (the key: a certificate and key file, a PKCS#12 file, or a PKCS#11 token):\n"
+    "  --sign-cert FILE       certificate, PEM or DER (may hold the chain)\n"
+    "  --sign-key FILE        its private key, PEM or DER\n"
+    "  --pkcs12 FILE          certificate and key in one PKCS#12 (.pfx/.p12) file\n"
+    "  --pkcs11-module FILE   PKCS#11 module of a token or HSM (a shared library)\n"
+    "  --pkcs11-key URI       the key on the token, \"pkcs11:token=...;object=...\"\n"
+    "  --pkcs11-cert URI      the certificate on the token (or --sign-cert FILE)\n"
+    "  --pass-file FILE       the password or PIN: the file's first line\n"
+    "  --pass-env NAME        the password or PIN: the environment variable NAME\n"
+    "  --sign-chain FILE      further certificates to include (intermediate CAs)\n"
+    "  --timestamp URL        RFC 3161 timestamp server\n"
+    "  --sign-desc TEXT       program name Windows shows with the signature\n"
+    "  --sign-url URL         web page Windows shows with the signature\n"
+    "  --no-sign              build unsigned although project.toml has [signing]\n"
+    "A password is never an option: it would show in the process list.\n";
 
 int Usage(const std::string& problem) {
     fprintf(stderr, "vnpack: %s\n\n%s", problem.c_str(), kUsage);
@@ -35,10 +59,13 @@ int Usage(const std::string& problem) {
 struct Args {
     std::vector<std::string> positional;
     std::string output, arch = "x64", stub;
+    vnpack::SigningOptions signing;
+    bool noSign = false;
     std::string problem;
 };
 
 Args ParseArgs(const std::vector<std::string>& argv) {
+    using vnpack::PathFromUtf8;
     Args a;
     for (size_t i = 1; i < argv.size(); ++i) {
         const std::string& s = argv[i];
@@ -46,9 +73,32 @@ Args ParseArgs(const std::vector<std::string>& argv) {
             if (i + 1 >= argv.size()) a.problem = s + " needs a value";
             else into = argv[++i];
         };
+        auto path = [&](vnpack::fs::path& into) {
+            std::string text;
+            value(text);
+            if (!text.empty()) into = PathFromUtf8(text);
+            else if (a.problem.empty()) a.problem = s + " needs a value";
+        };
+        vnpack::SigningOptions& o = a.signing;
         if (s == "-o" || s == "--output") value(a.output);
         else if (s == "--arch") value(a.arch);
         else if (s == "--stub") value(a.stub);
+        else if (s == "--sign-cert") path(o.cert);
+        else if (s == "--sign-key") path(o.key);
+        else if (s == "--pkcs12") path(o.pkcs12);
+        else if (s == "--pkcs11-module") path(o.pkcs11Module);
+        else if (s == "--pkcs11-key") value(o.pkcs11Key);
+        else if (s == "--pkcs11-cert") value(o.pkcs11Cert);
+        else if (s == "--pass-file") path(o.passFile);
+        else if (s == "--pass-env") value(o.passEnv);
+        else if (s == "--sign-chain") path(o.chain);
+        else if (s == "--timestamp") value(o.timestamp);
+        else if (s == "--sign-desc") value(o.description);
+        else if (s == "--sign-url") value(o.url);
+        else if (s == "--no-sign") a.noSign = true;
+        else if (s == "--pass" || s == "--password" || s == "--pin")
+            a.problem = s + " is not an option: a password on the command line shows in the process list; use "
+                            "--pass-file FILE or --pass-env NAME";
         else if (s == "-h" || s == "--help") a.problem = "help";
         else if (s.size() > 1 && s[0] == '-') a.problem = "unknown option " + s;
         else a.positional.push_back(s);
@@ -79,10 +129,28 @@ int Run(const std::vector<std::string>& argv) {
             if (!a.stub.empty()) o.stub = PathFromUtf8(a.stub);
             o.sourceDateEpoch = ReadSourceDateEpoch();
             o.showProgress = StderrIsTerminal();
+            if (a.noSign && a.signing.Any()) return Usage("--no-sign and signing options do not go together");
+            o.signing = a.signing;
+            o.noSign = a.noSign;
             BuildResult r = BuildSetup(o);
             for (const std::string& w : r.warnings) fprintf(stderr, "vnpack: warning: %s\n", w.c_str());
             return 0;
         }
+        if (command == "sign") {
+            if (a.positional.size() != 2) return Usage("sign takes one setup file");
+            if (a.noSign) return Usage("--no-sign belongs to build");
+            Signer signer(a.signing);
+            fs::path setup = PathFromUtf8(a.positional[1]);
+            SignSetup(setup, a.output.empty() ? setup : PathFromUtf8(a.output), signer);
+            return 0;
+        }
+        if (command == "unsign") {
+            if (a.positional.size() != 2) return Usage("unsign takes one signed setup file");
+            if (a.output.empty()) return Usage("unsign needs -o SETUP.exe");
+            UnsignSetup(PathFromUtf8(a.positional[1]), PathFromUtf8(a.output));
+            return 0;
+        }
+        if (a.signing.Any() || a.noSign) return Usage("signing options belong to build and sign");
         if (command == "list") {
             if (a.positional.size() != 2) return Usage("list takes one setup file");
             ListSetup(PathFromUtf8(a.positional[1]), stdout);

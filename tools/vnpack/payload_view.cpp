@@ -3,6 +3,7 @@
 
 #include <cinttypes>
 
+#include "engine/payload_location.h"
 #include "engine/zip_archive.h"
 #include "engine/zip_format.h"
 #include "tools/vnpack/pack_error.h"
@@ -22,29 +23,54 @@ const char* StatusText(ExtractStatus s) {
         case ExtractStatus::DataError: return "the member's data is damaged (CRC-32 or deflate error)";
         case ExtractStatus::Unsupported: return "encrypted member or unsupported compression method";
         case ExtractStatus::NoMemory: return "not enough memory for the member";
+        case ExtractStatus::TooLarge: return "the member is too large to extract";
     }
     return "unknown error";
 }
 
-// The setup and its archive, open for reading through the setup's own reader.
+const char* LocateText(LocateStatus s) {
+    switch (s) {
+        case LocateStatus::Ok: return "ok";
+        case LocateStatus::NoPayload: return "is a program without a payload (is it a setup built by vnpack?)";
+        case LocateStatus::Unreadable: return "cannot be read";
+        case LocateStatus::TooShort: return "is too short to carry a trailer";
+        case LocateStatus::BadCertificateTable:
+            return "has a signature that does not end the file (bytes were appended after it, or its table is "
+                   "malformed); the setup refuses it";
+        case LocateStatus::DataInCertificateTable:
+            return "carries bytes inside its signature's certificate table besides the signature; the setup "
+                   "refuses it";
+        case LocateStatus::ArchiveOutsidePayload:
+            return "has a trailer whose archive position lies outside the payload; the setup refuses it";
+    }
+    return "unknown problem";
+}
+
+// The setup and its archive, open for reading through the setup's own
+// reader, found as the setup finds it.
 class OpenSetup {
 public:
     explicit OpenSetup(const fs::path& setup) : name_(PathToUtf8(setup)) {
         if (!file_.Open(VN::Utf8ToUtf16(name_), true)) throw PackError(name_, 0, "cannot open the file");
-        if (!archive_.Open(file_.GetHandle()))
-            throw PackError(name_, 0, "carries no readable payload archive (is it a setup built by vnpack?)");
+        LocateStatus located = LocatePayload(file_.GetHandle(), &where_);
+        if (located != LocateStatus::Ok) throw PackError(name_, 0, LocateText(located));
+        if (!archive_.Open(file_.GetHandle(), where_))
+            throw PackError(name_, 0,
+                            "carries no payload archive that ends at its trailer (is it a setup built by vnpack?); "
+                            "the setup refuses it");
     }
     ~OpenSetup() {
         archive_.Close();
         file_.Close();
     }
     ZipArchive& Archive() { return archive_; }
-    VN::FileStream& File() { return file_; }
+    const Zip::Trailer& Trailer() const { return where_.trailer; }
     const std::string& Name() const { return name_; }
 
 private:
     std::string name_;
     VN::FileStream file_;
+    PayloadLocation where_;
     ZipArchive archive_;
 };
 
@@ -52,14 +78,7 @@ private:
 
 void ListSetup(const fs::path& setup, FILE* out) {
     OpenSetup s(setup);
-    VN::FileStream& f = s.File();
-    uint32_t size = f.GetSize();
-    if (size < Zip::kTrailerSize) throw PackError(s.Name(), 0, "too short to carry a trailer");
-    uint8_t bytes[Zip::kTrailerSize];
-    f.Seek(-static_cast<int32_t>(Zip::kTrailerSize), VN::SeekEnd);
-    if (f.Read(bytes, sizeof bytes) != sizeof bytes) throw PackError(s.Name(), 0, "cannot read the trailer");
-    Zip::Trailer t;
-    Zip::ParseTrailer(bytes, sizeof bytes, &t);
+    const Zip::Trailer& t = s.Trailer();
     const char* mode = t.mode == Zip::kModeLauncher ? "uninstaller launcher"
                        : t.mode == Zip::kModeUninstaller ? "uninstaller copy"
                                                          : "installer";
@@ -78,6 +97,13 @@ void ListSetup(const fs::path& setup, FILE* out) {
         packed += e.compressedSize;
     }
     fprintf(out, "%10" PRIu64 " %10" PRIu64 " %u members\n", total, packed, a.EntryCount());
+    ExtractStatus check = a.VerifyPayload(t.archiveCrc);
+    if (check != ExtractStatus::Ok)
+        throw PackError(s.Name(), 0, std::string("is damaged, the setup refuses it: ") +
+                                         (t.archiveCrc ? "the archive's bytes do not match the trailer's CRC-32"
+                                                       : StatusText(check)));
+    fprintf(out, "payload check: %s\n",
+            t.archiveCrc ? "the archive matches the trailer's CRC-32" : "every member matches its CRC-32");
 }
 
 void ExtractMember(const fs::path& setup, const std::string& member, const fs::path& output) {
@@ -86,7 +112,8 @@ void ExtractMember(const fs::path& setup, const std::string& member, const fs::p
     if (!s.Archive().FindEntry(VN::Utf8ToUtf16(member), &e))
         throw PackError(s.Name(), 0, "has no member '" + member + "'; 'vnpack list' shows the members");
     VN::MemoryStream data;
-    ExtractStatus status = s.Archive().ExtractEntryToMemory(static_cast<uint32_t>(e.index), data);
+    // Any member, not only the trees the setup reads into memory.
+    ExtractStatus status = s.Archive().ExtractEntryToMemory(static_cast<uint32_t>(e.index), data, UINT32_MAX);
     if (status != ExtractStatus::Ok)
         throw PackError(s.Name(), 0, "member '" + member + "': " + StatusText(status));
     std::string outName = PathToUtf8(output);

@@ -69,6 +69,7 @@ private:
     void ReadShortcutFolder(const toml::table& table, const std::string& where, DataNode& node, bool isRoot);
     void ReadVndtSet();
     void ReadUpdate();
+    void ReadSigning();
     void CheckExe();
     const toml::table* OptionalTable(const char* key);
 
@@ -89,7 +90,7 @@ void ProjectLoader::Load() {
     t_.CheckKeys(t_.Root(),
                  {"ver", "deffolder", "exe", "useronly", "fsize", "fcount", "url_uninst", "url_cancel", "fixedloc",
                   "languages", "files", "uninstaller", "crypt", "location", "macros", "langs", "zones", "license",
-                  "reg", "cds", "cp", "vndtset", "update"},
+                  "reg", "cds", "cp", "vndtset", "update", "signing"},
                  "project.toml");
     LoadLanguages();
     if (const toml::node* n = t_.Root().get("crypt")) {
@@ -150,6 +151,7 @@ void ProjectLoader::Load() {
     }
     ReadVndtSet();
     ReadUpdate();
+    ReadSigning();
 }
 
 void ProjectLoader::ReadTopValues() {
@@ -419,6 +421,50 @@ void ProjectLoader::ReadUpdate() {
         std::string key(k->str());
         node->SetWString(key, W(t_.String(*v, "'update." + key + "'")));
     }
+}
+
+// Only what is not secret: a project folder is shared and checked in.
+void ProjectLoader::ReadSigning() {
+    const toml::table* table = OptionalTable("signing");
+    if (!table) return;
+    for (auto&& [key, node] : *table) {
+        std::string k = Lower(std::string(key.str()));
+        if (k.find("pass") != std::string::npos || k.find("pin") != std::string::npos ||
+            k.find("secret") != std::string::npos)
+            t_.Fail(key, "[signing] must not hold a password or PIN: a project folder is shared; give it when "
+                         "building, with --pass-file FILE or --pass-env NAME");
+    }
+    t_.CheckKeys(*table,
+                 {"cert", "key", "pkcs12", "pkcs11_module", "pkcs11_key", "pkcs11_cert", "chain", "timestamp",
+                  "description", "url"},
+                 "[signing]");
+    SigningOptions& o = p_.signing;
+    auto path = [&](const char* key, fs::path& into) {
+        if (const toml::node* n = table->get(key)) {
+            std::string text = t_.String(*n, std::string("'signing.") + key + "'");
+            if (text.empty()) t_.Fail(*n, std::string("'signing.") + key + "' is empty; name a file or leave the key out");
+            into = p_.dir / PathFromUtf8(text);
+        }
+    };
+    auto text = [&](const char* key, std::string& into) {
+        if (const toml::node* n = table->get(key)) into = t_.String(*n, std::string("'signing.") + key + "'");
+    };
+    path("cert", o.cert);
+    path("key", o.key);
+    path("pkcs12", o.pkcs12);
+    path("pkcs11_module", o.pkcs11Module);
+    path("chain", o.chain);
+    text("pkcs11_key", o.pkcs11Key);
+    text("pkcs11_cert", o.pkcs11Cert);
+    text("timestamp", o.timestamp);
+    text("description", o.description);
+    text("url", o.url);
+    for (const char* key : {"pkcs11_key", "pkcs11_cert"})
+        if (const toml::node* n = table->get(key))
+            if (Lower(t_.String(*n, key)).find("pin-value") != std::string::npos)
+                t_.Fail(*n, std::string("'signing.") + key +
+                                "' carries the PIN (pin-value); a project folder is shared: give the PIN when "
+                                "building, with --pass-file FILE or --pass-env NAME");
 }
 
 void ProjectLoader::CheckExe() {

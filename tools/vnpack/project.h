@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/vnpack/host_files.h"
+#include "tools/vnpack/signing.h"
 #include "tree/data_tree.h"
 
 namespace vnpack {
@@ -30,6 +31,7 @@ struct Project {
     int64_t newestInput = 0;                  // newest mtime of the files the trees were made from
     bool fsizeGiven = false;
     uint64_t filesFolderSize = 0;             // bytes of the files folder (the uninstaller not counted)
+    SigningOptions signing;                   // the [signing] table: nothing secret
     std::vector<std::string> warnings;
 };
 

@@ -6,6 +6,7 @@
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include <zlib.h>
 
@@ -13,18 +14,9 @@
 #include "engine/scramble.h"
 #include "engine/zip_format.h"
 #include "tools/vnpack/pack_error.h"
+#include "tools/vnpack/signing.h"
 #include "tools/vnpack/zip_writer.h"
 #include "tree/tree_writer.h"
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace vnpack {
 
@@ -45,62 +37,12 @@ void ReadBack(ByteSink& sink, uint64_t from, uint64_t to, Take take) {
     }
 }
 
-// The PE checksum: 16-bit words summed with end-around carry, the checksum
-// field itself counted as zero, plus the file's length.
-uint32_t PeChecksum(ByteSink& sink, uint64_t length, uint32_t checksumOffset) {
-    uint64_t sum = 0;
-    uint8_t pending = 0;
-    bool odd = false;
-    ReadBack(sink, 0, length, [&](const uint8_t* data, size_t n, uint64_t at) {
-        for (size_t i = 0; i < n; ++i) {
-            uint64_t position = at + i;
-            uint8_t byte = position >= checksumOffset && position < checksumOffset + 4u ? 0 : data[i];
-            if (odd) sum += uint32_t(pending) | uint32_t(byte) << 8;
-            else pending = byte;
-            odd = !odd;
-        }
-        sum = (sum & 0xFFFFFFFFu) + (sum >> 32);
-    });
-    if (odd) sum += pending;
-    while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
-    return static_cast<uint32_t>(sum + length);
-}
-
-// Ends an executable whose archive was just finished: the trailer with the
-// archive's CRC-32, then the PE checksum, so that signing it changes no byte
-// before its certificate table and a signature can be removed again to give
-// back exactly these bytes.
-void SealExecutable(ByteSink& sink, uint32_t archivePosition, uint32_t mode, const Pe::Headers& headers) {
-    uint64_t archiveEnd = sink.Position();
-    uLong crc = crc32(0, nullptr, 0);
-    ReadBack(sink, archivePosition, archiveEnd, [&crc](const uint8_t* data, size_t n, uint64_t) {
-        crc = crc32(crc, data, static_cast<uInt>(n));
-    });
-    Zip::Trailer t;
-    t.archivePosition = archivePosition;
-    t.archiveCrc = static_cast<uint32_t>(crc);
-    t.mode = mode;
-    uint8_t bytes[Zip::kTrailerSize];
-    Zip::SerializeTrailer(t, bytes);
-    sink.Write(bytes, sizeof bytes);
-
-    uint64_t length = sink.Position();
-    uint8_t checksum[4];
-    Zip::ByteWriter(checksum).U32(PeChecksum(sink, length, headers.checksumOffset));
-    sink.SeekTo(headers.checksumOffset);
-    sink.Write(checksum, sizeof checksum);
-    sink.SeekTo(length);
-}
-
 Pe::Headers StubHeaders(const std::vector<uint8_t>& stub) {
     Pe::Headers h;
     if (!Pe::ParseHeaders(stub.data(), stub.size(), &h) || h.certificateTable != 0)
         throw PackError("", 0, "internal error: the stub's headers were not checked");
     return h;
 }
-
-// The archive is finished so that the trailer ends 8-byte aligned.
-void FinishArchive(ZipWriter& zip) { zip.Finish(Zip::kTrailerSize, Pe::kCertificateAlignment); }
 
 // Files and bytes done of the total, on one terminal line.
 class ProgressLine {
@@ -136,58 +78,50 @@ private:
     uint64_t shownBytes_ = 0;
 };
 
-// The output under construction: removed unless Commit renames it into place.
-class TempOutput {
-public:
-    explicit TempOutput(const fs::path& target) : target_(target) {
-        std::string shown = PathToUtf8(target);
-        for (int attempt = 0; attempt < 100 && !file_; ++attempt) {
-            temp_ = target;
-            temp_ += PathFromUtf8(".tmp" + std::to_string(attempt));
-#ifdef _WIN32
-            int fd = _wopen(temp_.c_str(), _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY, _S_IREAD | _S_IWRITE);
-            if (fd >= 0) file_ = _fdopen(fd, "w+b");
-#else
-            int fd = open(temp_.c_str(), O_CREAT | O_EXCL | O_RDWR, 0600);
-            if (fd >= 0) file_ = fdopen(fd, "w+b");
-#endif
-            if (fd < 0 && errno != EEXIST) break;
-        }
-        if (!file_)
-            throw PackError(shown, 0, std::string("cannot create the output file's temporary twin: ") +
-                                          strerror(errno) + "; is the folder writable?");
-    }
-    ~TempOutput() {
-        if (file_) fclose(file_);
-        if (!committed_) {
-            std::error_code ec;
-            fs::remove(temp_, ec);
-        }
-    }
-    FILE* File() { return file_; }
-    void Commit() {
-        std::string shown = PathToUtf8(target_);
-        int rc = fclose(file_);
-        file_ = nullptr;
-        if (rc != 0) throw PackError(shown, 0, "cannot finish writing the output file (disk full?)");
-        GiveDefaultPermissions(temp_);
-#ifdef _WIN32
-        bool ok = MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-#else
-        bool ok = rename(temp_.c_str(), target_.c_str()) == 0;
-#endif
-        if (!ok) throw PackError(shown, 0, "cannot move the finished setup into place");
-        committed_ = true;
-    }
-
-private:
-    fs::path target_;
-    fs::path temp_;
-    FILE* file_ = nullptr;
-    bool committed_ = false;
-};
-
 }  // namespace
+
+uint32_t PeChecksum(ByteSink& sink, uint64_t length, uint32_t checksumOffset) {
+    uint64_t sum = 0;
+    uint8_t pending = 0;
+    bool odd = false;
+    ReadBack(sink, 0, length, [&](const uint8_t* data, size_t n, uint64_t at) {
+        for (size_t i = 0; i < n; ++i) {
+            uint64_t position = at + i;
+            uint8_t byte = position >= checksumOffset && position < checksumOffset + 4u ? 0 : data[i];
+            if (odd) sum += uint32_t(pending) | uint32_t(byte) << 8;
+            else pending = byte;
+            odd = !odd;
+        }
+        sum = (sum & 0xFFFFFFFFu) + (sum >> 32);
+    });
+    if (odd) sum += pending;
+    while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
+    return static_cast<uint32_t>(sum + length);
+}
+
+void SealExecutable(ByteSink& sink, uint32_t archivePosition, uint32_t mode, const Pe::Headers& headers) {
+    uint64_t archiveEnd = sink.Position();
+    uLong crc = crc32(0, nullptr, 0);
+    ReadBack(sink, archivePosition, archiveEnd, [&crc](const uint8_t* data, size_t n, uint64_t) {
+        crc = crc32(crc, data, static_cast<uInt>(n));
+    });
+    Zip::Trailer t;
+    t.archivePosition = archivePosition;
+    t.archiveCrc = static_cast<uint32_t>(crc);
+    t.mode = mode;
+    uint8_t bytes[Zip::kTrailerSize];
+    Zip::SerializeTrailer(t, bytes);
+    sink.Write(bytes, sizeof bytes);
+
+    uint64_t length = sink.Position();
+    uint8_t checksum[4];
+    Zip::ByteWriter(checksum).U32(PeChecksum(sink, length, headers.checksumOffset));
+    sink.SeekTo(headers.checksumOffset);
+    sink.Write(checksum, sizeof checksum);
+    sink.SeekTo(length);
+}
+
+void FinishArchive(ZipWriter& zip) { zip.Finish(Zip::kTrailerSize, Pe::kCertificateAlignment); }
 
 std::vector<fs::path> DefaultStubPaths(Arch arch) {
     std::string name = arch == Arch::X64 ? "vnsetup-x64.exe" : "vnsetup-x86.exe";
@@ -279,6 +213,11 @@ BuildResult BuildSetup(const BuildOptions& options) {
             throw PackError("", 0, "no setup program to use as stub: looked for " + looked +
                                        "; name one with --stub FILE");
     }
+    // Before anything is built: a missing key or osslsigncode stops here.
+    std::optional<Signer> signer;
+    SigningOptions signing = project.signing.OverriddenBy(options.signing);
+    if (!options.noSign && signing.Any()) signer.emplace(signing);
+
     std::string stubName = PathToUtf8(stubPath);
     std::vector<uint8_t> stub = ReadWholeFile(stubPath, stubName);
     CheckStub(stub, options.arch, stubName);
@@ -300,6 +239,14 @@ BuildResult BuildSetup(const BuildOptions& options) {
         if (uninstaller.size() != before) throw PackError("", 0, "internal error: the uninstaller changed size");
     }
 
+    // Signed after "fsize" was counted, so a signed build differs from the
+    // unsigned one only by its signatures (the space shown leaves them out).
+    std::optional<WorkFolder> work;
+    if (signer) {
+        work.emplace(options.output);
+        uninstaller = signer->SignBytes(uninstaller, *work, "uninstaller");
+    }
+
     uint64_t totalBytes = 0;
     for (AppFile& f : project.files) {
         if (f.isUninstaller) f.size = uninstaller.size();
@@ -308,7 +255,8 @@ BuildResult BuildSetup(const BuildOptions& options) {
     ProgressLine progress(options.showProgress, static_cast<uint32_t>(project.files.size()), totalBytes);
 
     std::string outName = PathToUtf8(options.output);
-    TempOutput out(options.output);
+    fs::path unsignedOutput = work ? work->File("setup.exe") : options.output;
+    TempOutput out(unsignedOutput);
     FileSink sink(out.File(), outName);
     sink.Write(stub.data(), stub.size());
     ZipWriter zip(sink, outName, [&](uint64_t n) { progress.AddBytes(n); });
@@ -340,6 +288,13 @@ BuildResult BuildSetup(const BuildOptions& options) {
     result.memberCount = static_cast<uint32_t>(zip.Members().size());
     result.outputSize = sink.Position();
     out.Commit();
+    if (signer) {
+        fs::path signedOutput = work->File("setup-signed.exe");
+        signer->SignFile(unsignedOutput, signedOutput, outName);
+        GiveDefaultPermissions(signedOutput);
+        result.outputSize = fs::file_size(signedOutput);
+        MoveIntoPlace(signedOutput, options.output);
+    }
     return result;
 }
 

@@ -57,12 +57,25 @@ void CivilFromDays(int64_t z, int* year, int* month, int* day) {
     *year = static_cast<int>(y + (*month <= 2 ? 1 : 0));
 }
 
+
+}  // namespace
+
 uint32_t ClampUnixTime(int64_t t) {
     // The "UT" block holds 32 bits that some readers take as signed.
     return static_cast<uint32_t>(std::clamp<int64_t>(t, 0, 0x7FFFFFFF));
 }
 
-}  // namespace
+int64_t DosTimeToUnix(uint16_t dosDate, uint16_t dosTime) {
+    // Days from civil (proleptic Gregorian), the inverse of CivilFromDays.
+    int64_t y = 1980 + (dosDate >> 9), m = (dosDate >> 5) & 15, d = dosDate & 31;
+    y -= m <= 2;
+    int64_t era = (y >= 0 ? y : y - 399) / 400;
+    int64_t yoe = y - era * 400;
+    int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    int64_t days = era * 146097 + doe - 719468;
+    return days * 86400 + (dosTime >> 11) * 3600 + ((dosTime >> 5) & 63) * 60 + (dosTime & 31) * 2;
+}
 
 void UnixToDosTime(int64_t t, uint16_t* dosDate, uint16_t* dosTime) {
     const int64_t kFirst = 315532800;   // 1980-01-01 00:00:00
@@ -148,7 +161,7 @@ void ZipWriter::CheckLimit(uint64_t value) const {
     if (value > kLimit) throw PackError(shownName_, 0, kLimitMessage);
 }
 
-void ZipWriter::WriteLocalHeader(const MemberRecord& m) {
+std::vector<uint8_t> LocalHeaderBytes(const MemberRecord& m) {
     Zip::LocalHeader h;
     h.versionNeeded = m.method == Zip::kMethodDeflate ? kVersionDeflate : kVersionStored;
     h.method = m.method;
@@ -159,10 +172,10 @@ void ZipWriter::WriteLocalHeader(const MemberRecord& m) {
     h.uncompressedSize = m.uncompressedSize;
     h.nameLength = static_cast<uint16_t>(m.name.size());
     h.extraLength = kLocalExtraSize;
-    uint8_t fixed[Zip::kLocalHeaderSize];
-    Zip::SerializeLocalHeader(h, fixed);
-    uint8_t extra[kLocalExtraSize];
-    Zip::ByteWriter w(extra);
+    std::vector<uint8_t> bytes(Zip::kLocalHeaderSize + m.name.size() + kLocalExtraSize);
+    Zip::SerializeLocalHeader(h, bytes.data());
+    std::copy(m.name.begin(), m.name.end(), bytes.begin() + Zip::kLocalHeaderSize);
+    Zip::ByteWriter w(bytes.data() + Zip::kLocalHeaderSize + m.name.size());
     w.U16(Zip::kExtraExtendedTime);
     w.U16(kLocalExtraSize - 4);
     w.U8(kAllTimes);
@@ -171,9 +184,37 @@ void ZipWriter::WriteLocalHeader(const MemberRecord& m) {
     w.U32(m.time);
     w.U32(m.time);
     w.U32(m.time);
-    sink_.Write(fixed, sizeof fixed);
-    sink_.Write(m.name.data(), m.name.size());
-    sink_.Write(extra, sizeof extra);
+    return bytes;
+}
+
+std::vector<uint8_t> CentralEntryBytes(const MemberRecord& m) {
+    Zip::CentralEntry e;
+    e.versionMadeBy = kVersionMadeBy;
+    e.versionNeeded = m.method == Zip::kMethodDeflate ? kVersionDeflate : kVersionStored;
+    e.method = m.method;
+    e.dosTime = m.dosTime;
+    e.dosDate = m.dosDate;
+    e.crc32 = m.crc32;
+    e.compressedSize = m.compressedSize;
+    e.uncompressedSize = m.uncompressedSize;
+    e.nameLength = static_cast<uint16_t>(m.name.size());
+    e.extraLength = kCentralExtraSize;
+    e.externalAttributes = kDosArchive | (m.readOnly ? kDosReadOnly : 0);
+    e.localHeaderOffset = m.localHeaderOffset;
+    std::vector<uint8_t> bytes(Zip::kCentralEntrySize + m.name.size() + kCentralExtraSize);
+    Zip::SerializeCentralEntry(e, bytes.data());
+    std::copy(m.name.begin(), m.name.end(), bytes.begin() + Zip::kCentralEntrySize);
+    Zip::ByteWriter w(bytes.data() + Zip::kCentralEntrySize + m.name.size());
+    w.U16(Zip::kExtraExtendedTime);
+    w.U16(kCentralExtraSize - 4);
+    w.U8(kAllTimes);  // the central copy carries the write time only, as Info-ZIP does
+    w.U32(m.time);
+    return bytes;
+}
+
+void ZipWriter::WriteLocalHeader(const MemberRecord& m) {
+    std::vector<uint8_t> bytes = LocalHeaderBytes(m);
+    sink_.Write(bytes.data(), bytes.size());
 }
 
 void ZipWriter::CopyStored(ByteSource& source, MemberRecord& m, bool countProgress) {
@@ -310,34 +351,34 @@ void ZipWriter::AddMember(const std::string& name, ByteSource& source, uint64_t 
     members_.push_back(m);
 }
 
+void ZipWriter::AddPackedMember(const MemberRecord& record, ByteSource& packed) {
+    if (members_.size() >= 0xFFFF)
+        throw PackError(shownName_, 0, "more than 65,535 members; the setup's archive format cannot hold them");
+    MemberRecord m = record;
+    uint64_t headerAt = sink_.Position();
+    CheckLimit(headerAt);
+    m.localHeaderOffset = static_cast<uint32_t>(headerAt);
+    WriteLocalHeader(m);
+    std::vector<uint8_t> buffer(kChunk);
+    uint64_t copied = 0;
+    for (;;) {
+        size_t n = packed.Read(buffer.data(), buffer.size());
+        if (n == 0) break;
+        sink_.Write(buffer.data(), n);
+        copied += n;
+    }
+    if (copied != m.compressedSize)
+        throw PackError(shownName_, 0, "'" + m.name + "' ended early while it was copied");
+    CheckLimit(sink_.Position());
+    members_.push_back(m);
+}
+
 void ZipWriter::Finish(uint64_t bytesAfter, uint32_t alignment) {
     uint64_t directoryAt = sink_.Position();
     CheckLimit(directoryAt);
     for (const MemberRecord& m : members_) {
-        Zip::CentralEntry e;
-        e.versionMadeBy = kVersionMadeBy;
-        e.versionNeeded = m.method == Zip::kMethodDeflate ? kVersionDeflate : kVersionStored;
-        e.method = m.method;
-        e.dosTime = m.dosTime;
-        e.dosDate = m.dosDate;
-        e.crc32 = m.crc32;
-        e.compressedSize = m.compressedSize;
-        e.uncompressedSize = m.uncompressedSize;
-        e.nameLength = static_cast<uint16_t>(m.name.size());
-        e.extraLength = kCentralExtraSize;
-        e.externalAttributes = kDosArchive | (m.readOnly ? kDosReadOnly : 0);
-        e.localHeaderOffset = m.localHeaderOffset;
-        uint8_t fixed[Zip::kCentralEntrySize];
-        Zip::SerializeCentralEntry(e, fixed);
-        uint8_t extra[kCentralExtraSize];
-        Zip::ByteWriter w(extra);
-        w.U16(Zip::kExtraExtendedTime);
-        w.U16(kCentralExtraSize - 4);
-        w.U8(kAllTimes);  // the central copy carries the write time only, as Info-ZIP does
-        w.U32(m.time);
-        sink_.Write(fixed, sizeof fixed);
-        sink_.Write(m.name.data(), m.name.size());
-        sink_.Write(extra, sizeof extra);
+        std::vector<uint8_t> bytes = CentralEntryBytes(m);
+        sink_.Write(bytes.data(), bytes.size());
     }
     uint64_t directoryEnd = sink_.Position();
     Zip::EndRecord end;

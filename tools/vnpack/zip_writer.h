@@ -127,6 +127,9 @@ public:
     // `size` is the size the source must have; a source that turns out
     // longer or shorter (a file changed meanwhile) stops the build.
     void AddMember(const std::string& name, ByteSource& source, uint64_t size, const MemberOptions& options);
+    // A member taken over in its packed form from another archive: `packed`
+    // yields the record's compressed bytes, which are copied as they are.
+    void AddPackedMember(const MemberRecord& record, ByteSource& packed);
     // Central directory and end record; the sink ends right after them.
     // The archive comment is padded with blanks so that the archive and
     // `bytesAfter` more bytes end at a multiple of `alignment`.
@@ -153,8 +156,18 @@ private:
     std::vector<MemberRecord> members_;
 };
 
+// The bytes the writer puts down for a member: its local header (with name
+// and extra field) and its central directory entry. A reader of an archive
+// the writer made can check that it rebuilds them exactly.
+std::vector<uint8_t> LocalHeaderBytes(const MemberRecord& m);
+std::vector<uint8_t> CentralEntryBytes(const MemberRecord& m);
+
 // Unix seconds as an MS-DOS date and time, read as UTC so that the result
 // does not depend on the packing machine's time zone; clamped to 1980..2107.
 void UnixToDosTime(int64_t t, uint16_t* dosDate, uint16_t* dosTime);
+// And back: the MS-DOS date and time read as UTC, in Unix seconds.
+int64_t DosTimeToUnix(uint16_t dosDate, uint16_t dosTime);
+// The time a member's "UT" block carries for Unix seconds `t`.
+uint32_t ClampUnixTime(int64_t t);
 
 }  // namespace vnpack

@@ -1,0 +1,129 @@
+// zip_entry_reader.cpp -- one member's data decoded from the file block by block: stored or inflated, CRC-32 checked
+#include "engine/zip_entry_reader.h"
+
+#include <cstring>
+
+#include "engine/file_access.h"
+
+namespace ZipRead {
+
+namespace {
+
+// Deflate cannot expand more than 1032:1; a size beyond that is a lie that
+// would only make extraction into memory allocate too much.
+constexpr uint64_t kMaxDeflateRatio = 1032;
+
+}  // namespace
+
+bool IsPlausibleSize(const Zip::CentralEntry& e, uint64_t dataLimit) {
+    if (e.compressedSize > dataLimit) return false;
+    uint64_t most = e.method == Zip::kMethodStored ? e.compressedSize
+                                                   : uint64_t(e.compressedSize) * kMaxDeflateRatio + 1024;
+    return e.uncompressedSize <= most;
+}
+
+EntryReader::EntryReader() { std::memset(&z_, 0, sizeof z_); }
+
+EntryReader::~EntryReader() {
+    if (inflateReady_) inflateEnd(&z_);
+}
+
+ExtractStatus EntryReader::Start(VN::FileHandle file, const EntryLayout& layout, uint64_t dataLimit) {
+    const Zip::CentralEntry& e = layout.central;
+    uncompressedLeft_ = 0;  // a refused start leaves nothing to read
+    if (e.flags & Zip::kFlagEncrypted) return ExtractStatus::Unsupported;
+    if (e.method != Zip::kMethodStored && e.method != Zip::kMethodDeflate) return ExtractStatus::Unsupported;
+    if (layout.dataStart + e.compressedSize > dataLimit) return ExtractStatus::DataError;
+    if (e.method == Zip::kMethodStored && e.compressedSize != e.uncompressedSize) return ExtractStatus::DataError;
+    if (!IsPlausibleSize(e, dataLimit)) return ExtractStatus::DataError;
+    if (e.method == Zip::kMethodDeflate) {
+        int ok = inflateReady_ ? inflateReset(&z_) : inflateInit2(&z_, -MAX_WBITS);
+        if (ok != Z_OK) return ExtractStatus::NoMemory;
+        inflateReady_ = true;
+        z_.next_in = nullptr;
+        z_.avail_in = 0;
+    }
+    if (input_.empty()) input_.resize(kBlockSize);
+    file_ = file;
+    head_ = layout.dataHead;
+    headLeft_ = layout.dataHeadLength < e.compressedSize ? layout.dataHeadLength : e.compressedSize;
+    next_ = layout.dataStart + headLeft_;
+    compressedLeft_ = e.compressedSize - headLeft_;
+    uncompressedLeft_ = e.uncompressedSize;
+    method_ = e.method;
+    streamEnded_ = false;
+    crc_ = crc32(0, nullptr, 0);
+    expectedCrc_ = e.crc32;
+    if (uncompressedLeft_ == 0 && crc_ != expectedCrc_) return ExtractStatus::DataError;
+    return ExtractStatus::Ok;
+}
+
+bool EntryReader::NextInput(const uint8_t** data, uint32_t* count) {
+    if (headLeft_ > 0) {
+        *data = head_;
+        *count = headLeft_;
+        head_ += headLeft_;
+        headLeft_ = 0;
+        return true;
+    }
+    if (compressedLeft_ == 0) return false;
+    uint32_t n = compressedLeft_ < kBlockSize ? compressedLeft_ : kBlockSize;
+    if (!VN::ReadFileAt(file_, next_, input_.data(), n)) return false;
+    next_ += n;
+    compressedLeft_ -= n;
+    *data = input_.data();
+    *count = n;
+    return true;
+}
+
+ExtractStatus EntryReader::Inflate(uint8_t* out, uint32_t want, uint32_t* produced) {
+    z_.next_out = out;
+    z_.avail_out = want;
+    while (z_.avail_out == want) {
+        if (z_.avail_in == 0) {
+            const uint8_t* data = nullptr;
+            uint32_t n = 0;
+            if (streamEnded_ || !NextInput(&data, &n)) return ExtractStatus::DataError;  // truncated
+            z_.next_in = const_cast<uint8_t*>(data);  // zlib only reads it
+            z_.avail_in = n;
+        }
+        uInt inBefore = z_.avail_in;
+        int ret = inflate(&z_, Z_NO_FLUSH);
+        if (ret == Z_STREAM_END) {
+            streamEnded_ = true;
+            if (z_.avail_out == want) return ExtractStatus::DataError;  // ended short of the size
+            break;
+        }
+        if (ret != Z_OK && ret != Z_BUF_ERROR) return ExtractStatus::DataError;
+        if (z_.avail_in == inBefore && z_.avail_out == want) return ExtractStatus::DataError;  // no progress
+    }
+    *produced = want - z_.avail_out;
+    return ExtractStatus::Ok;
+}
+
+ExtractStatus EntryReader::Read(uint8_t* out, uint32_t capacity, uint32_t* produced) {
+    *produced = 0;
+    if (uncompressedLeft_ == 0) return ExtractStatus::Ok;
+    uint32_t want = capacity < uncompressedLeft_ ? capacity : uncompressedLeft_;
+    if (method_ == Zip::kMethodStored && headLeft_ > 0) {
+        if (want > headLeft_) want = headLeft_;
+        std::memcpy(out, head_, want);
+        head_ += want;
+        headLeft_ -= want;
+        *produced = want;
+    } else if (method_ == Zip::kMethodStored) {
+        if (want > kBlockSize) want = kBlockSize;
+        if (!VN::ReadFileAt(file_, next_, out, want)) return ExtractStatus::DataError;
+        next_ += want;
+        *produced = want;
+    } else {
+        ExtractStatus status = Inflate(out, want, produced);
+        if (status != ExtractStatus::Ok) return status;
+    }
+    crc_ = crc32(crc_, out, *produced);
+    uncompressedLeft_ -= *produced;
+    if (uncompressedLeft_ == 0 && crc_ != expectedCrc_) return ExtractStatus::DataError;
+    return ExtractStatus::Ok;
+}
+
+}  // namespace ZipRead
