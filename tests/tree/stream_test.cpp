@@ -122,6 +122,50 @@ TEST(Stream, FailureIsStickyAndKeepsItsFirstCause) {
     EXPECT_EQ(s.Fault(), VN::StreamFault::PastEnd);
 }
 
+// A length of exactly the bytes left is read whole; one more is refused
+// before anything is read or allocated, and the stream fails.
+TEST(Stream, LengthsAreCheckedAgainstExactlyTheBytesLeft) {
+    enum Kind { Text, Wide, Blob };
+    const struct {
+        const char* what;
+        Kind kind;
+        std::vector<uint8_t> bytes;
+        VN::StreamFault fault;
+        uint32_t read;  // bytes of the string or blob read
+    } cases[] = {
+        {"string of the bytes left", Text, {3, 'a', 'b', 'c'}, VN::StreamFault::None, 3},
+        {"string one longer", Text, {4, 'a', 'b', 'c'}, VN::StreamFault::LengthTooLarge, 0},
+        {"wstring of the bytes left", Wide, {2, 'h', 0, 'i', 0}, VN::StreamFault::None, 4},
+        {"wstring one byte longer", Wide, {3, 'h', 0, 'i', 0, '!'}, VN::StreamFault::LengthTooLarge, 0},
+        {"blob of the bytes left", Blob, {2, 0, 0, 0, 'x', 'y'}, VN::StreamFault::None, 2},
+        {"blob one longer", Blob, {3, 0, 0, 0, 'x', 'y'}, VN::StreamFault::LengthTooLarge, 0},
+    };
+    for (const auto& c : cases) {
+        VN::MemoryStream s;
+        s.Write(c.bytes.data(), uint32_t(c.bytes.size()));
+        s.Seek(0, VN::SeekBegin);
+        uint32_t read = 0;
+        if (c.kind == Text) {
+            std::string text = "old";
+            s.ReadString(text);
+            read = uint32_t(text.size());
+        } else if (c.kind == Wide) {
+            VN::WString wide = u"old";
+            s.ReadWString(wide);
+            read = uint32_t(wide.size() * 2);
+        } else {
+            VN::MemoryStream blob;
+            EXPECT_EQ(blob.LoadFrom(s), c.fault == VN::StreamFault::None) << c.what;
+            read = blob.GetSize();
+        }
+        EXPECT_EQ(s.Fault(), c.fault) << c.what;
+        EXPECT_EQ(read, c.read) << c.what;
+        // a refused length leaves its bytes unread
+        EXPECT_EQ(s.Remaining(), c.fault == VN::StreamFault::None ? 0u : c.bytes.size() - (c.kind == Blob ? 4 : 1))
+            << c.what;
+    }
+}
+
 TEST(MemoryStream, GrowsExactlyToWhatIsWritten) {
     VN::MemoryStream s;
     const uint8_t three[3] = {1, 2, 3};

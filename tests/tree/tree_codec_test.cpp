@@ -42,6 +42,17 @@ TreeReadStatus StatusOf(const Bytes& bytes) {
     return status;
 }
 
+// A chain of nodes `levels` deep below the root, each level a node with an
+// empty name, no values and one child.
+Bytes Chain(int levels) {
+    const Bytes inner = {'V', 'N', 'D', 'T', 0, 0, 0, 0, 0, 1, 0, 0, 0};
+    const Bytes leaf = {'V', 'N', 'D', 'T', 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    Bytes bytes;
+    for (int i = 0; i < levels; ++i) bytes.insert(bytes.end(), inner.begin(), inner.end());
+    bytes.insert(bytes.end(), leaf.begin(), leaf.end());
+    return bytes;
+}
+
 TEST(TreeCodec, TheExampleDecodesAndEncodesToTheSameBytes) {
     DataNode node;
     ASSERT_TRUE(Decode(kExample, node));
@@ -174,6 +185,32 @@ TEST(TreeCodec, DamagedInputIsRefused) {
     }
 }
 
+// A count or length of exactly what is left passes its check (the decode
+// then goes on, or runs out of bytes at the next field); one more fails it.
+// A value takes at least 2 bytes (empty key, type), a child at least 4 (its
+// magic, when that is wrong).
+TEST(TreeCodec, CountsAndLengthsAreCheckedAgainstExactlyTheBytesLeft) {
+    using S = TreeReadStatus;
+    const DamagedCase cases[] = {
+        {"name of the bytes left", {'V', 'N', 'D', 'T', 3, 'a', 'b', 'c'}, S::Truncated},
+        {"name one longer", {'V', 'N', 'D', 'T', 4, 'a', 'b', 'c'}, S::CountTooLarge},
+        {"values filling the bytes left", {'V', 'N', 'D', 'T', 0, 3, 0, 0, 0, 0, 200, 0, 200, 0, 200}, S::Truncated},
+        {"values one byte more", {'V', 'N', 'D', 'T', 0, 4, 0, 0, 0, 0, 200, 0, 200, 0, 200, 0}, S::CountTooLarge},
+        {"blob of the bytes left", {'V', 'N', 'D', 'T', 0, 1, 0, 0, 0, 0, 8, 2, 0, 0, 0, 'x', 'y'}, S::Truncated},
+        {"blob one longer", {'V', 'N', 'D', 'T', 0, 1, 0, 0, 0, 0, 8, 3, 0, 0, 0, 'x', 'y'}, S::CountTooLarge},
+        {"children filling the bytes left",
+         {'V', 'N', 'D', 'T', 0, 0, 0, 0, 0, 3, 0, 0, 0, 'X', 'X', 'X', 'X', 'Y', 'Y', 'Y', 'Y', 'Z', 'Z', 'Z', 'Z'},
+         S::Ok},
+        {"children one byte more",
+         {'V', 'N', 'D', 'T', 0, 0, 0, 0, 0, 3, 0, 0, 0, 'X', 'X', 'X', 'X', 'Y', 'Y', 'Y', 'Y', 'Z', 'Z', 'Z'},
+         S::CountTooLarge},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(StatusOf(c.bytes), c.status);
+    }
+}
+
 TEST(TreeCodec, DeepNestingIsRefusedNotOverflowed) {
     // Each level: magic, empty name, no values, one child.
     const Bytes level = {'V', 'N', 'D', 'T', 0, 0, 0, 0, 0, 1, 0, 0, 0};
@@ -189,6 +226,16 @@ TEST(TreeCodec, DeepNestingIsRefusedNotOverflowed) {
     Bytes bytes = Encode(shallow);
     EXPECT_TRUE(Decode(bytes, back));
     EXPECT_EQ(Encode(back), bytes);
+}
+
+TEST(TreeCodec, NestingStopsAtExactlyTheLimit) {
+    // kMaxDepth levels below the root are read and written back unchanged;
+    // one more is refused.
+    Bytes deepest = Chain(DataNode::kMaxDepth);
+    DataNode node;
+    ASSERT_TRUE(Decode(deepest, node));
+    EXPECT_EQ(Encode(node), deepest);
+    EXPECT_EQ(StatusOf(Chain(DataNode::kMaxDepth + 1)), TreeReadStatus::TooDeep);
 }
 
 TEST(TreeCodec, BytesAfterTheRootAreNotRead) {
