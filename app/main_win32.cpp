@@ -9,6 +9,7 @@
 #include "app/run_mode.h"
 #include "app/run_sequence.h"
 #include "app/self_removal.h"
+#include "app/system_library.h"
 #include "engine/payload_location.h"
 #include "engine/setup_state.h"
 #include "tree/file_stream.h"
@@ -41,12 +42,6 @@ void LaunchUninstallerCopy() {
                   VN::WidePtr(workFolder), SW_SHOWNORMAL);
 }
 
-// A setup usually starts from a downloads folder, where any file may lie
-// beside it: libraries are loaded from the system folder only.
-void RestrictLibrarySearch() {
-    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
-}
-
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int showCommand) {
@@ -75,7 +70,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int showCo
     // an uninstallation has no such page and spares the library's memory.
     HMODULE richEdit = start.updateMode || start.uninstallMode
                            ? nullptr
-                           : LoadLibraryExW(L"RICHED20.DLL", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+                           : LoadSystemLibrary(L"RICHED20.DLL");
 
     int exitCode = RunSetup(instance, arguments, showCommand);
 
