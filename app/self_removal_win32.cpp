@@ -1,18 +1,95 @@
-// self_removal_win32.cpp -- writes and starts the removal script
+// self_removal_win32.cpp -- writes the removal script into a private folder and starts it hidden
 #include <windows.h>
-#include <shellapi.h>
+
+#include <cstring>
 
 #include "app/paths.h"
+#include "app/private_folder.h"
 #include "app/self_removal.h"
+#include "engine/setup_state.h"
 #include "tree/file_stream.h"
 
-void WriteSelfRemovalScript() {
-    VN::WString scriptPath = MakeTempName(u"vnu", 0, u"bat");
-    std::string bytes = VN::WideToAnsi(FormatRemovalScript(GetModulePath(), scriptPath));
+namespace {
+
+VN::WString SystemFile(const char16_t* name) {
+    wchar_t folder[kMaxPath];
+    UINT length = GetSystemDirectoryW(folder, kMaxPath);
+    if (length == 0 || length >= kMaxPath) return VN::WString();
+    return JoinPath(VN::FromWide(folder), name);
+}
+
+bool SamePath(const VN::WString& a, const VN::WString& b) {
+    return CompareStringOrdinal(VN::WidePtr(a), int(a.size()), VN::WidePtr(b), int(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// A launcher that still runs holds its file, so the uninstallation could not
+// delete it; it goes once it is free, if the log says the installation made it.
+bool LauncherLeft(const SetupState& state, const VN::WString& launcher) {
+    if (!state.completed || launcher.empty()) return false;
+    if (GetFileAttributesW(VN::WidePtr(launcher)) == INVALID_FILE_ATTRIBUTES) return false;
+    bool recorded = false;
+    state.log.ForEachFile([&](const VN::WString& path) { recorded = recorded || SamePath(path, launcher); });
+    return recorded;
+}
+
+void SetScriptVariable(std::u16string_view name, const VN::WString& value) {
+    VN::WString key(name);
+    SetEnvironmentVariableW(VN::WidePtr(key), value.empty() ? nullptr : VN::WidePtr(value));
+}
+
+bool WriteScript(const VN::WString& path) {
+    const char* text = RemovalScriptText();
+    uint32_t size = uint32_t(strlen(text));
     VN::FileStream file;
-    if (file.Open(scriptPath, false)) {
-        file.Write(bytes.data(), uint32_t(bytes.size()));
-        file.Close();
+    if (!file.Open(path, false)) return false;
+    bool written = file.Write(text, size) == size;
+    file.Close();
+    return written;
+}
+
+// cmd.exe from System32, hidden, in the folder's parent: a process holds
+// its working folder, which could then not be removed.
+bool StartScript(const VN::WString& folder) {
+    VN::WString cmd = SystemFile(u"cmd.exe");
+    if (cmd.empty()) return false;
+    VN::WString commandLine = u"\"" + cmd + u"\" " + RemovalCommand(FileNameOf(folder));
+    VN::WString workFolder = RemoveFileSpec(folder);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(VN::WidePtr(cmd), reinterpret_cast<wchar_t*>(commandLine.data()), nullptr, nullptr, FALSE,
+                        CREATE_NO_WINDOW, nullptr, VN::WidePtr(workFolder), &startup, &process))
+        return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
+}  // namespace
+
+void StartSelfRemoval(bool handedOver) {
+    const SetupState& state = GetSetupState();
+    SelfRemovalFacts facts;
+    facts.modulePath = GetModulePath();
+    facts.tempFolder = TempFolder();
+    facts.handedOver = handedOver;
+    facts.uninstallFolder = state.uninstallFolder;
+    facts.launcherLeft = LauncherLeft(state, LauncherPathOf(facts));
+    SelfRemovalPlan plan = PlanSelfRemoval(facts);
+    if (plan.copy.empty() && plan.launcher.empty()) return;
+
+    VN::WString folder = plan.privateFolder;
+    bool madeFolder = false;
+    if (folder.empty()) {
+        if (facts.tempFolder.empty() || MakePrivateFolder(facts.tempFolder, folder) != 0) return;
+        madeFolder = true;
     }
-    ShellExecuteW(nullptr, nullptr, VN::WidePtr(scriptPath), nullptr, nullptr, SW_HIDE);
+    VN::WString script = JoinPath(folder, VN::WString(kScriptName));
+    SetScriptVariable(kScriptCopy, plan.copy);
+    SetScriptVariable(kScriptLauncher, plan.launcher);
+    SetScriptVariable(kScriptAppFolder, plan.appFolder);
+    SetScriptVariable(kScriptPing, SystemFile(u"ping.exe"));
+    if (WriteScript(script) && StartScript(folder)) return;
+    DeleteFileW(VN::WidePtr(script));
+    if (madeFolder) RemoveDirectoryW(VN::WidePtr(folder));
 }
