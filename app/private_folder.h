@@ -30,4 +30,8 @@ VN::WString TempFolder();
 // elevated, only administrators and SYSTEM may enter it. Answers 0 and
 // sets `made`, or the system error code.
 uint32_t MakePrivateFolder(const VN::WString& parent, VN::WString& made);
+
+// The private folder's security descriptor in an elevated process: only
+// SYSTEM and the administrators may enter. Null on failure; LocalFree it.
+void* MakeAdminsOnlyDescriptor();
 #endif

@@ -28,12 +28,18 @@ bool IsProcessElevated() {
     return elevated;
 }
 
-// Full access for SYSTEM and the administrators, inherited by what is made
-// inside, and nothing inherited from the temporary folder: an elevated
-// copy must not run a file that the unelevated user could swap.
-constexpr const wchar_t* kAdminsOnly = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
-
 }  // namespace
+
+void* MakeAdminsOnlyDescriptor() {
+    // Full access for SYSTEM and the administrators, inherited by what is
+    // made inside, and nothing inherited from the temporary folder: an
+    // elevated copy must not run a file that the unelevated user could swap.
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)",
+                                                              SDDL_REVISION_1, &descriptor, nullptr))
+        return nullptr;
+    return descriptor;
+}
 
 VN::WString TempFolder() {
     wchar_t buffer[kMaxPath + 1];
@@ -50,10 +56,7 @@ uint32_t MakePrivateFolder(const VN::WString& parent, VN::WString& made) {
     VN::WString folder = JoinPath(parent, PrivateFolderName(random));
 
     SECURITY_ATTRIBUTES security = {sizeof(security), nullptr, FALSE};
-    if (IsProcessElevated() &&
-        !ConvertStringSecurityDescriptorToSecurityDescriptorW(kAdminsOnly, SDDL_REVISION_1,
-                                                              &security.lpSecurityDescriptor, nullptr))
-        return GetLastError();
+    if (IsProcessElevated() && !(security.lpSecurityDescriptor = MakeAdminsOnlyDescriptor())) return GetLastError();
     // Fails on an existing name, whoever made it: a folder is never reused.
     BOOL created = CreateDirectoryW(VN::WidePtr(folder), &security);
     DWORD error = created ? 0 : GetLastError();
