@@ -5,6 +5,7 @@
 #include "app/launcher.h"
 #include "app/paths.h"
 #include "app/private_folder.h"
+#include "app/process_start.h"
 #include "tree/file_stream.h"
 
 namespace {
@@ -18,22 +19,6 @@ uint32_t OpenCheckedCopy(const VN::WString& copy, VN::FileStream& held) {
         return error != 0 ? error : ERROR_OPEN_FAILED;
     }
     return SameBytes(self, held) ? 0 : ERROR_FILE_CORRUPT;
-}
-
-// The copy's working folder is the private folder's parent: a process holds
-// its working folder, which could then not be removed.
-uint32_t StartCopy(const VN::WString& copy, const VN::WString& folder, const VN::WString& launcherTail) {
-    VN::WString commandLine = u"\"" + copy + u"\" " + FormatHandOver(GetModuleDir(), launcherTail);
-    VN::WString workFolder = RemoveFileSpec(folder);
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(VN::WidePtr(copy), reinterpret_cast<wchar_t*>(commandLine.data()), nullptr, nullptr, FALSE,
-                        0, nullptr, VN::WidePtr(workFolder), &startup, &process))
-        return GetLastError();
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return 0;
 }
 
 }  // namespace
@@ -52,7 +37,9 @@ uint32_t LaunchUninstallerCopy(const VN::WString& launcherTail) {
         error = GetLastError();
     else
         error = OpenCheckedCopy(copy, held);
-    if (error == 0) error = StartCopy(copy, folder, launcherTail);
+    // in the private folder's parent: a process holds its working folder,
+    // which could then not be removed
+    if (error == 0) error = StartProcess(copy, FormatHandOver(GetModuleDir(), launcherTail), temp, 0);
     held.Close();
     if (error == 0) return 0;
     // the copy took over the launcher's attributes, read-only perhaps

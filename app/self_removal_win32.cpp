@@ -5,18 +5,12 @@
 
 #include "app/paths.h"
 #include "app/private_folder.h"
+#include "app/process_start.h"
 #include "app/self_removal.h"
 #include "engine/setup_state.h"
 #include "tree/file_stream.h"
 
 namespace {
-
-VN::WString SystemFile(const char16_t* name) {
-    wchar_t folder[kMaxPath];
-    UINT length = GetSystemDirectoryW(folder, kMaxPath);
-    if (length == 0 || length >= kMaxPath) return VN::WString();
-    return JoinPath(VN::FromWide(folder), name);
-}
 
 bool SamePath(const VN::WString& a, const VN::WString& b) {
     return CompareStringOrdinal(VN::WidePtr(a), int(a.size()), VN::WidePtr(b), int(b.size()), TRUE) == CSTR_EQUAL;
@@ -51,18 +45,8 @@ bool WriteScript(const VN::WString& path) {
 // its working folder, which could then not be removed.
 bool StartScript(const VN::WString& folder) {
     VN::WString cmd = SystemFile(u"cmd.exe");
-    if (cmd.empty()) return false;
-    VN::WString commandLine = u"\"" + cmd + u"\" " + RemovalCommand(FileNameOf(folder));
-    VN::WString workFolder = RemoveFileSpec(folder);
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(VN::WidePtr(cmd), reinterpret_cast<wchar_t*>(commandLine.data()), nullptr, nullptr, FALSE,
-                        CREATE_NO_WINDOW, nullptr, VN::WidePtr(workFolder), &startup, &process))
-        return false;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return true;
+    return !cmd.empty() && StartProcess(cmd, RemovalCommand(FileNameOf(folder)), RemoveFileSpec(folder),
+                                        CREATE_NO_WINDOW) == 0;
 }
 
 }  // namespace
