@@ -18,10 +18,19 @@ namespace {
 
 std::string Narrow(const VN::WString& text) { return VN::Utf16ToUtf8(text); }
 
-// An argument as "word" or "/name" or "/name=value", for comparing lists.
-std::string Show(const CommandArgument& a) {
-    if (!a.isSwitch) return Narrow(a.name);
-    return "/" + Narrow(a.name) + (a.hasValue ? "=" + Narrow(a.value) : "");
+// The arguments as "word", "/name" or "/name=value", for comparing lists.
+std::vector<std::string> Arguments(const CommandLine& line) {
+    std::vector<std::string> shown;
+    VN::WString a;
+    for (size_t position = 0; line.Next(position, a);) {
+        if (!IsSwitch(a)) {
+            shown.push_back(Narrow(a));
+            continue;
+        }
+        std::string value = HasSwitchValue(a) ? "=" + Narrow(a.substr(a.find(u'=') + 1)) : "";
+        shown.push_back("/" + Narrow(VN::WString(SwitchName(a))) + value);
+    }
+    return shown;
 }
 
 TEST(CommandLine, SplitsSwitchesAndWords) {
@@ -50,9 +59,7 @@ TEST(CommandLine, SplitsSwitchesAndWords) {
     };
     for (const auto& c : cases) {
         CommandLine line(c.tail);
-        std::vector<std::string> seen;
-        for (const auto& a : line.Arguments()) seen.push_back(Show(a));
-        EXPECT_EQ(seen, c.arguments) << "tail '" << Narrow(c.tail) << "'";
+        EXPECT_EQ(Arguments(line), c.arguments) << "tail '" << Narrow(c.tail) << "'";
         EXPECT_EQ(line.Text(), c.tail);
     }
 }
@@ -61,20 +68,24 @@ TEST(CommandLine, FindsTheFirstSwitchOfANameWhateverItsCase) {
     struct Case {
         VN::WString tail;
         const char16_t* name;
-        const char* found;  // as Show writes it; empty: none
+        bool found;
+        const char* value;
     } cases[] = {
-        {u"/Uninstall-Folder=A /uninstall-folder=B", u"uninstall-folder", "/Uninstall-Folder=A"},
-        {u"-UNINSTALL-FOLDER=\"C:\\a b\"", u"uninstall-folder", "/UNINSTALL-FOLDER=C:\\a b"},
-        {u"/uninstall-folderx=A", u"uninstall-folder", ""},
-        {u"uninstall-folder=A", u"uninstall-folder", ""},  // a word, not a switch
-        {u"\"\"/quiet", u"quiet", "/quiet"},               // quotes group, they are no text
-        {u"/QUIET /passive", u"quiet", "/QUIET"},
-        {u"/quiet", u"passive", ""},
+        {u"/Uninstall-Folder=A /uninstall-folder=B", u"uninstall-folder", true, "A"},
+        {u"-UNINSTALL-FOLDER=\"C:\\a b\"", u"uninstall-folder", true, "C:\\a b"},
+        {u"/uninstall-folder=", u"uninstall-folder", true, ""},
+        {u"/uninstall-folderx=A", u"uninstall-folder", false, ""},
+        {u"uninstall-folder=A", u"uninstall-folder", false, ""},  // a word, not a switch
+        {u"\"\"/quiet", u"quiet", true, ""},                      // quotes group, they are no text
+        {u"/QUIET /passive", u"quiet", true, ""},
+        {u"/quiet", u"passive", false, ""},
     };
     for (const auto& c : cases) {
-        CommandLine line(c.tail);
-        const CommandArgument* found = line.FindSwitch(c.name);
-        EXPECT_EQ(found ? Show(*found) : "", c.found) << Narrow(c.tail);
+        VN::WString value = u"unset";
+        EXPECT_EQ(CommandLine(c.tail).FindSwitch(c.name, &value), c.found) << Narrow(c.tail);
+        if (c.found) {
+            EXPECT_EQ(Narrow(value), c.value) << Narrow(c.tail);
+        }
     }
 }
 
@@ -145,8 +156,7 @@ TEST(Startup, TheCopyReadsTheFolderAndTheLauncherTailBack) {
             ASSERT_GE(handOver.size(), tail.size());
             EXPECT_EQ(Narrow(handOver.substr(handOver.size() - tail.size())), Narrow(tail)) << label;
             // the tail's own arguments follow the switch
-            size_t tailArguments = CommandLine(tail).Arguments().size();
-            EXPECT_EQ(CommandLine(handOver).Arguments().size(), 1 + tailArguments) << label;
+            EXPECT_EQ(Arguments(CommandLine(handOver)).size(), 1 + Arguments(CommandLine(tail)).size()) << label;
         }
     }
 }
