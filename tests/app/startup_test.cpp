@@ -167,7 +167,7 @@ TEST(Launcher, TheCopyMustHoldTheLaunchersBytes) {
     std::string patched = launcher;
     patched.back() = 2;  // the mode word that earlier launchers patched
     std::string early = launcher;
-    early[65536] ^= 1;  // in the second chunk read
+    early[100000] ^= 1;
     struct Case {
         const char* what;
         std::string copy;
@@ -175,7 +175,7 @@ TEST(Launcher, TheCopyMustHoldTheLaunchersBytes) {
     } cases[] = {
         {"identical", launcher, true},
         {"mode word patched", patched, false},
-        {"a byte of the second chunk", early, false},
+        {"a byte in the middle", early, false},
         {"shorter", launcher.substr(0, launcher.size() - 1), false},
         {"longer", launcher + '\0', false},
         {"empty", "", false},
