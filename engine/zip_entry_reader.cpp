@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "engine/crc32.h"
 #include "engine/file_access.h"
 
 namespace ZipRead {
@@ -52,7 +53,7 @@ ExtractStatus EntryReader::Start(VN::FileHandle file, const EntryLayout& layout,
     uncompressedLeft_ = e.uncompressedSize;
     method_ = e.method;
     streamEnded_ = false;
-    crc_ = crc32(0, nullptr, 0);
+    crc_ = 0;
     expectedCrc_ = e.crc32;
     if (uncompressedLeft_ == 0 && crc_ != expectedCrc_) return ExtractStatus::DataError;
     return ExtractStatus::Ok;
@@ -120,7 +121,7 @@ ExtractStatus EntryReader::Read(uint8_t* out, uint32_t capacity, uint32_t* produ
         ExtractStatus status = Inflate(out, want, produced);
         if (status != ExtractStatus::Ok) return status;
     }
-    crc_ = crc32(crc_, out, *produced);
+    crc_ = UpdateCrc32(crc_, out, *produced);
     uncompressedLeft_ -= *produced;
     if (uncompressedLeft_ == 0 && crc_ != expectedCrc_) return ExtractStatus::DataError;
     return ExtractStatus::Ok;
