@@ -43,33 +43,3 @@ uint32_t UpdateCrc32(uint32_t crc, const void* data, size_t length) {
     for (; length > 0; ++p, --length) c = t[0][(c ^ *p) & 0xFF] ^ (c >> 8);
     return ~c;
 }
-
-#ifdef _WIN32
-#include <zlib.h>
-
-// zlib's inflate calls crc32 and adler32 only for the gzip and zlib wrappers,
-// which the raw deflate of ZIP members never has; defined here, the setup
-// program links neither zlib's crc32.o (12 KB of tables on x86_64) nor
-// adler32.o. Both stay exact, for a caller that does use them.
-extern "C" uLong ZEXPORT crc32(uLong crc, const Bytef* buf, uInt len) {
-    return buf ? UpdateCrc32(uint32_t(crc), buf, len) : 0;
-}
-
-extern "C" uLong ZEXPORT adler32(uLong adler, const Bytef* buf, uInt len) {
-    if (!buf) return 1;
-    constexpr uint32_t kBase = 65521;
-    constexpr uInt kMostBeforeReduce = 5552;  // the longest run whose sums fit in 32 bits
-    uint32_t a = adler & 0xFFFF, b = (adler >> 16) & 0xFFFF;
-    while (len > 0) {
-        uInt n = len < kMostBeforeReduce ? len : kMostBeforeReduce;
-        len -= n;
-        for (; n > 0; --n) {
-            a += *buf++;
-            b += a;
-        }
-        a %= kBase;
-        b %= kBase;
-    }
-    return uLong(b) << 16 | a;
-}
-#endif

@@ -1,4 +1,4 @@
-// crc32_test.cpp -- the CRC-32 of members and payloads: known values, zlib's values, any split; zlib's checksum entry points
+// crc32_test.cpp -- the CRC-32 of members and payloads: known values, zlib's values, any split
 #include <gtest/gtest.h>
 
 #include <random>
@@ -33,45 +33,6 @@ TEST(Crc32, KnownValuesZlibsValuesAndAnySplit) {
         at += n;
     }
     EXPECT_EQ(crc, whole);
-}
-
-// The setup program gives zlib its own crc32 and adler32: they must stay
-// exact for zlib's inflate of wrapped streams.
-TEST(Crc32, ZlibsChecksumEntryPointsStayExact) {
-    const Bytef* wiki = reinterpret_cast<const Bytef*>("Wikipedia");
-    EXPECT_EQ(adler32(1, wiki, 9), 0x11E60398u);
-    EXPECT_EQ(adler32(0, nullptr, 0), 1u);
-    EXPECT_EQ(crc32(0, nullptr, 0), 0u);
-    std::string ones(100000, '\xff');  // sums that need reducing more than once
-    EXPECT_EQ(adler32(1, reinterpret_cast<const Bytef*>(ones.data()), uInt(ones.size())), 0x149A302Cu);
-    EXPECT_EQ(crc32(0, reinterpret_cast<const Bytef*>(ones.data()), uInt(ones.size())), 0x68C6CEC4u);
-
-    // zlib and gzip wrapped streams, which check adler32 and crc32 at their ends
-    std::string data = RandomBytes(50000, 11) + std::string(50000, 'x');
-    for (int windowBits : {15, 15 + 16}) {
-        SCOPED_TRACE(windowBits);
-        z_stream z{};
-        ASSERT_EQ(deflateInit2(&z, 6, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY), Z_OK);
-        std::string packed(deflateBound(&z, uLong(data.size())), '\0');
-        z.next_in = reinterpret_cast<Bytef*>(data.data());
-        z.avail_in = uInt(data.size());
-        z.next_out = reinterpret_cast<Bytef*>(packed.data());
-        z.avail_out = uInt(packed.size());
-        ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-        packed.resize(z.total_out);
-        deflateEnd(&z);
-
-        std::string out(data.size(), '\0');
-        z = z_stream{};
-        ASSERT_EQ(inflateInit2(&z, windowBits), Z_OK);
-        z.next_in = reinterpret_cast<Bytef*>(packed.data());
-        z.avail_in = uInt(packed.size());
-        z.next_out = reinterpret_cast<Bytef*>(out.data());
-        z.avail_out = uInt(out.size());
-        EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
-        inflateEnd(&z);
-        EXPECT_TRUE(out == data);
-    }
 }
 
 }  // namespace
