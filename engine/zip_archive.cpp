@@ -19,6 +19,10 @@ using ZipRead::kBlockSize;
 
 namespace {
 
+// A member's name is cut to the longest path the setup's MAX_PATH buffers
+// hold (260 units less the terminating null): no longer name could be
+// created under the install folder, and a damaged record cannot make a
+// name take more memory than that.
 constexpr uint32_t kMaxNameUnits = 259;
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }

@@ -36,8 +36,8 @@
 #                               merely read-only file)
 #   planted-not-run             no planted file ran
 #   installed-files PROJECT | shortcut-targets | log-order | registry-entries |
-#   keep-log | log-extended | lines-follow-log | log-removed [--but-folder-with NAME] |
-#   snapshot NAME | nothing-left NAME
+#   keep-log | log-extended FOLDER COUNT | lines-follow-log |
+#   log-removed [--but-folder-with NAME] | snapshot NAME | nothing-left NAME
 #                               prefix-state.py's checks (see there)
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
