@@ -29,6 +29,11 @@ WString AnsiToWide(std::string_view key);
 // script). Characters the code page lacks become '?'.
 std::string WideToAnsi(std::u16string_view text);
 
+// Letter case as the setup compares names it does not hand to the file
+// system: only A-Z fold, so a comparison never depends on the user's locale.
+inline char16_t FoldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
+bool EqualIgnoringAsciiCase(std::u16string_view a, std::u16string_view b);
+
 // ASCII literal helper for tests and tools: u"" literals are the norm, this
 // covers text built at run time from plain ASCII.
 WString AsciiToWide(std::string_view ascii);

@@ -22,8 +22,9 @@
 #   user-file NAME              a file the user made in the installation folder
 #   app-subkey                  a subkey with a value below the product's key, as the
 #                               application might make
-#   registry-removed            the product's key and its entry among the installed
-#                               programs are gone, their parent keys stay
+#   registry-key KEY            an empty key KEY, there before the installation
+#   registry-removed [KEPT...]  the product's key and its entry among the installed
+#                               programs are gone; each KEPT key is still there
 #   temp-clean                  no "vnu" file or folder left anywhere on drive C, within
 #                               10 s (the planted files below aside); the copy whose image
 #                               the scenario checked ran right inside the user's TEMP
@@ -37,7 +38,8 @@
 #   planted-not-run             no planted file ran
 #   installed-files PROJECT | shortcut-targets | log-order | registry-entries |
 #   keep-log | log-extended FOLDER COUNT | lines-follow-log |
-#   log-removed [--but-folder-with NAME] | snapshot NAME | nothing-left NAME
+#   log-removed [--but-folder-with NAME] | tamper-log | tampered-log-held |
+#   snapshot NAME | nothing-left NAME
 #                               prefix-state.py's checks (see there)
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -127,12 +129,15 @@ case ${1:-} in
         "$VNIS_WINE" reg add "$key\\Plugins\\Filters" /v Enabled /t REG_DWORD /d 1 /f >/dev/null ||
             die "cannot add a subkey"
         ;;
+    registry-key)
+        "$VNIS_WINE" reg add "$2" /f >/dev/null || die "cannot make the key $2"
+        ;;
     registry-removed)
         for gone in "$key" "$uninst_key"; do
             key_exists "$gone" && die "$gone is still there"
         done
-        for kept in "${key%\\*}" "${uninst_key%\\*}"; do
-            key_exists "$kept" || die "the parent key $kept went too"
+        for kept in "${@:2}"; do
+            key_exists "$kept" || die "the key $kept went too"
         done
         ;;
     temp-clean)
@@ -188,7 +193,7 @@ PY
         if [ -e "$WINEPREFIX/drive_c/planted-ran.txt" ]; then die "a planted file ran"; fi
         ;;
     installed-files|shortcut-targets|log-order|registry-entries|keep-log|log-extended|lines-follow-log|\
-    log-removed|snapshot|nothing-left)
+    log-removed|tamper-log|tampered-log-held|snapshot|nothing-left)
         exec python3 "$here/prefix-state.py" "$@"
         ;;
     *)

@@ -22,6 +22,13 @@ for a later one lies in WINEPREFIX/vnis-test, outside the Windows drive.
   log-removed [--but-folder-with NAME]
                             nothing the kept log lists is left; with NAME, the
                             installation folder stays holding that file alone
+  tamper-log                plants records in uninst.dat of files and empty folders outside
+                            the installation folder (absolute, through "..", another drive,
+                            "\\\\?\\" and "\\\\.\\" forms, a share), and replaces the recorded folder "data"
+                            by a link to a folder outside that holds the recorded names
+  tampered-log-held         nothing the planted records or the link named is gone; the
+                            lines show each of them as skipped, and their count; the rest
+                            of the kept log is gone, but for the folder that holds the link
   snapshot NAME             the files under the user folders and ProgramData and the
                             HKEY_CURRENT_USER registry, kept as NAME
   nothing-left NAME         the same now equals snapshot NAME but for the platform's own
@@ -50,14 +57,12 @@ PLATFORM_CHANGES = [
     # the console's defaults, written when cmd runs the self-removal script
     r"^HKEY_CURRENT_USER\\Console$",
 ]
-# Parents the installation had to create for the folder and the keys the
-# settings name. The uninstallation removes only what the log and the
-# settings name, so these stay behind, and only while empty: a file or
-# value inside them is reported.
+# Parents the installation had to create for its folder. The log records
+# the installation folder, not the folders above it, so these stay behind,
+# and only while empty: a file inside them is reported. (The registry keys
+# it created are recorded, and go when empty.)
 EMPTY_PARENTS = [
     r"^users/[^/]+/AppData/Roaming/Kestrova$",
-    r"^HKEY_CURRENT_USER\\Software\\Kestrova$",
-    r"^HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall$",
 ]
 
 fails = []
@@ -396,6 +401,79 @@ def check_log_removed(args):
             fail(f"the folder {path} is still there")
 
 
+def tamper_log():
+    folder = install_dir()
+    base = unix(folder)
+    drive = prefix() / "drive_c"
+    victims = drive / "victims"
+    linked = victims / "linked"
+    for made in (victims / "empty", victims / "empty2", linked / "sub"):
+        made.mkdir(parents=True)
+    (victims / "victim.txt").write_text("keep me")
+    (linked / "sample.dat").write_text("keep me too")
+    # the recorded folder data replaced by a link to a folder holding the recorded names
+    for path in sorted(unix(folder + r"\data").rglob("*"), reverse=True):
+        path.unlink() if path.is_file() else path.rmdir()
+    unix(folder + r"\data").rmdir()
+    os.symlink(linked, base / "data")
+    up = folder + r"\.." * folder.count("\\")
+    files = [r"C:\victims\victim.txt", up + r"\victims\victim.txt",
+             "Z:" + str(victims / "victim.txt").replace("/", "\\"),
+             r"\\?\C:\victims\victim.txt", r"\\.\C:\victims\victim.txt",
+             r"\\localhost\C$\victims\victim.txt"]
+    folders = [r"C:\victims\empty", r"\\?\C:\victims\empty2", folder + r"\data\sub"]
+    log = unix(folder + r"\uninst.dat")
+    dumped = subprocess.run([os.environ["VNIS_VNDT"], "dump", str(log)], capture_output=True, text=True)
+    if dumped.returncode != 0:
+        raise SystemExit(f"prefix-state: vndt cannot read {log}: {dumped.stderr.strip()}")
+    tree = json.loads(dumped.stdout)
+    for child in tree["children"]:
+        added = files if child["name"] == "f" else folders if child["name"] == "d" else []
+        values = child.setdefault("values", [])
+        for path in added:
+            values.append({"key": str(len(values)), "type": "wstring", "value": path})
+    edited = state_dir() / "tampered.json"
+    edited.write_text(json.dumps(tree))
+    built = subprocess.run([os.environ["VNIS_VNDT"], "build", str(edited), "-o", str(log)],
+                           capture_output=True, text=True)
+    if built.returncode != 0:
+        raise SystemExit(f"prefix-state: vndt cannot write {log}: {built.stderr.strip()}")
+    through_link = [p for p in kept_log()["f"] + kept_log()["d"] if p.startswith(folder + r"\data")]
+    (state_dir() / "planted.json").write_text(json.dumps(
+        {"files": files, "folders": folders, "through_link": through_link}, indent=1))
+
+
+def check_tampered_log_held():
+    log = kept_log()
+    planted = json.loads((state_dir() / "planted.json").read_text())
+    drive = prefix() / "drive_c"
+    for path, text in ((drive / "victims/victim.txt", "keep me"), (drive / "victims/linked/sample.dat", "keep me too")):
+        if not path.is_file() or path.read_text() != text:
+            fail(f"{path} is gone or changed")
+    for name in ("empty", "empty2", "linked/sub"):
+        if not (drive / "victims" / name).is_dir():
+            fail(f"the folder victims/{name} is gone")
+    if not unix(log["folder"] + r"\data").is_symlink():
+        fail("the link that replaced the folder data is gone")
+    # the uninstaller's order: the files, then the folders from the last down
+    skip = set(planted["files"] + planted["folders"] + planted["through_link"])
+    expected = [p for p in log["f"] + planted["files"] if p in skip]
+    expected += [p for p in reversed(log["d"] + planted["folders"]) if p in skip]
+    records = Path(os.environ["VNIS_RECORDS"]).read_text(encoding="utf-8").splitlines()
+    lines = [r.split("\t")[3].replace("\\\\", "\\") for r in records if r.startswith("item\t")]
+    label = "Skipped, not made by this installation: "
+    compare_lists("the lines of skipped records", [l[len(label):] for l in lines if l.startswith(label)], expected)
+    count = f"Records left alone, not made by this installation: {len(expected)}"
+    if lines[-2:] != [count, "Completed"]:
+        fail(f"the last lines are {lines[-2:]}, expected {[count, 'Completed']}")
+    for path in log["f"]:
+        if path not in planted["through_link"] and unix(path).exists():
+            fail(f"{path} is still there")
+    held = sorted(p.name for p in unix(log["folder"]).iterdir()) if unix(log["folder"]).exists() else []
+    if held != ["data"]:
+        fail(f"the installation folder holds {held}, expected only the link data")
+
+
 def snapshot():
     files = {}
     drive = prefix() / "drive_c"
@@ -461,6 +539,10 @@ def main():
         check_lines_follow_log()
     elif check == "log-removed":
         check_log_removed(args)
+    elif check == "tamper-log":
+        tamper_log()
+    elif check == "tampered-log-held":
+        check_tampered_log_held()
     elif check == "snapshot" and len(args) == 1:
         (state_dir() / (args[0] + ".json")).write_text(json.dumps(snapshot(), indent=1))
     elif check == "nothing-left" and len(args) == 1:

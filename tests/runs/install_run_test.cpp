@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "engine/install_run.h"
+#include "engine/removal_scope.h"
 #include "engine/run_platform.h"
 #include "engine/setup_state.h"
 #include "tests/runs/run_support.h"
@@ -77,6 +78,40 @@ TEST_F(InstallationRun, AnUnscrambledFileKeepsItsAttributesAndTimes) {
     EXPECT_EQ(std::filesystem::last_write_time(ro), std::filesystem::last_write_time(plain));
     auto age = std::filesystem::file_time_type::clock::now() - std::filesystem::last_write_time(ro);
     EXPECT_GT(age, std::chrono::hours(24 * 300));
+}
+
+// A hand-made or damaged setup whose file tree names places outside the
+// installation folder, by parent steps or outright.
+TEST_F(InstallationRun, FileTreeNamesCannotLeaveTheInstallationFolder) {
+    SetUpInstallation();
+    SetupState& state = GetSetupState();
+    DataNode* files = state.settings.FindChild("files", true);
+    const std::string absolute = VN::Utf16ToUtf8(Folder("absolute.txt"));
+    for (const std::string& name : {std::string("..\\up.txt"), std::string("../up.txt"),
+                                    std::string("data\\..\\..\\up.txt"), std::string("\\rooted.txt"), absolute,
+                                    std::string(".."), std::string("nul"), std::string("x.txt:stream")})
+        files->SetWString(name, u"readme.txt");
+    files->FindChild("..", true)->SetWString("up.txt", u"readme.txt");
+    files->FindChild("data\\..\\..", true)->SetWString("up.txt", u"readme.txt");
+    files->FindChild(VN::Utf16ToUtf8(Folder("absolute")), true)->SetWString("in.txt", u"readme.txt");
+    SetupWorker();
+
+    std::vector<std::string> beside;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path()))
+        if (entry.path().filename() != "Lumivox") beside.push_back(entry.path().filename().string());
+    EXPECT_EQ(beside, std::vector<std::string>());
+    DataNode saved;
+    ASSERT_TRUE(saved.LoadFile(platform::FileSystemPath(state.logPath)));
+    auto inside = NormalizePath(folder_);
+    ASSERT_TRUE(inside);
+    for (const char* node : {"f", "d"}) {
+        for (const VN::WString& path : Records(saved, node)) {
+            auto normal = NormalizePath(path);
+            EXPECT_TRUE(normal && PathBelow(*inside, *normal)) << VN::Utf16ToUtf8(path);
+        }
+    }
+    EXPECT_EQ(ReadFile(folder_ + u"\\app.exe"), "MZ the application\n");
+    EXPECT_EQ(ReadFile(folder_ + u"\\up.txt"), "read me\n");  // cleaned, it names a file inside
 }
 
 TEST_F(InstallationRun, FilesThatWereNotWrittenAreNotUnscrambled) {

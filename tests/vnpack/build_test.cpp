@@ -154,6 +154,7 @@ TEST(VnpackBuild, TreesCarryTheProjectsSettingsTextsAndSkin) {
     EXPECT_EQ(reg->GetDword("root", 9), 1u);
     EXPECT_EQ(reg->GetWString("key", u""), u"SOFTWARE\\Kestrova\\Lumivox");
     EXPECT_TRUE(reg->FindChild("values")->FindValue("Flags", DataType::Dword));
+    EXPECT_TRUE(reg->GetBool("delkey", false));
     EXPECT_EQ(set->FindChild("cp")->FindChild("d0")->FindChild("s0")->GetWString("d", u""), u"Starts it");
     DataNode* license = const_cast<DataNode*>(set->FindChild("license"));
     ASSERT_TRUE(license && license->GetBlob("en", nullptr));

@@ -91,6 +91,7 @@ en = "license/en.rtf"
 [reg.reg]
 root = "HKCU"
 key = 'SOFTWARE\Kestrova\Lumivox'
+delete_key = true
 [reg.reg.values]
 Version = "#ver#"
 Flags = 7
