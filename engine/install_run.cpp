@@ -6,6 +6,7 @@
 
 #include "app/paths.h"
 #include "engine/components.h"
+#include "engine/programs_entry.h"
 #include "engine/run_platform.h"
 #include "engine/scramble.h"
 #include "engine/settings.h"
@@ -107,6 +108,9 @@ void RunInstallation(SetupState& state, const DataNode* reg) {
     if (reg) WriteRegistryEntries(*reg);
     state.log.RecordFile(state.logPath);
     state.log.Save(platform::FileSystemPath(state.logPath));
+    // last: its size counts the saved log
+    if (const DataNode* arp = state.settings.FindChild("arp"))
+        if (!WriteProgramsEntry(*arp)) state.failed = true;
 }
 
 void RunUninstallation(SetupState& state, const DataNode* reg) {
@@ -125,6 +129,7 @@ void RunUninstallation(SetupState& state, const DataNode* reg) {
         platform::RemoveEmptyFolder(path);
     });
     if (reg) DeleteRegistryEntries(*reg);
+    if (const DataNode* arp = state.settings.FindChild("arp")) DeleteProgramsEntry(*arp);
     platform::RepaintDesktop();
 }
 

@@ -120,16 +120,20 @@ RegistryKeyHandle CreateRegistryKey(uint32_t root, const VN::WString& key) {
     return created;
 }
 
-void SetRegistryDword(RegistryKeyHandle key, const VN::WString& name, uint32_t value) {
+bool SetRegistryDword(RegistryKeyHandle key, const VN::WString& name, uint32_t value) {
     DWORD data = value;
-    RegSetValueExW(static_cast<HKEY>(key), VN::WidePtr(name), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data),
-                   sizeof(data));
+    return RegSetValueExW(static_cast<HKEY>(key), VN::WidePtr(name), 0, REG_DWORD,
+                          reinterpret_cast<const BYTE*>(&data), sizeof(data)) == ERROR_SUCCESS;
 }
 
-void SetRegistryString(RegistryKeyHandle key, const VN::WString& name, const VN::WString& text) {
+bool SetRegistryString(RegistryKeyHandle key, const VN::WString& name, const VN::WString& text) {
     DWORD bytes = DWORD((text.size() + 1) * sizeof(wchar_t));
-    RegSetValueExW(static_cast<HKEY>(key), VN::WidePtr(name), 0, REG_SZ,
-                   reinterpret_cast<const BYTE*>(VN::WidePtr(text)), bytes);
+    return RegSetValueExW(static_cast<HKEY>(key), VN::WidePtr(name), 0, REG_SZ,
+                          reinterpret_cast<const BYTE*>(VN::WidePtr(text)), bytes) == ERROR_SUCCESS;
+}
+
+void DeleteRegistryValue(RegistryKeyHandle key, const VN::WString& name) {
+    RegDeleteValueW(static_cast<HKEY>(key), VN::WidePtr(name));
 }
 
 void CloseRegistryKey(RegistryKeyHandle key) {
