@@ -7,6 +7,7 @@
 #   WORK/plain.exe           the example with a skin without pictures or fonts
 #   WORK/bulk.exe            the example with 6000 more small files, so that a run
 #                            lasts a few seconds under Wine
+#   WORK/newer.exe           the example as version 2.2.0, an upgrade over it
 #   WORK/readonly.exe        the example with readme.txt read-only, built from
 #                            WORK/readonly-project, which stays for comparisons
 #   WORK/signed/*.exe        lumivox.exe signed with a throw-away certificate, and
@@ -40,6 +41,12 @@ for i in $(seq 6000); do  # prefix-state.py expects this count
 done
 "$vnpack" build "$work/bulk-project" -o "$work/bulk.exe" --arch x64 --stub "$stub" >/dev/null
 rm -rf "$work/bulk-project"
+
+cp -r "$project" "$work/newer-project"
+sed -i 's/^ver = "2.1.2"/ver = "2.2.0"/' "$work/newer-project/project.toml"
+grep -q '^ver = "2.2.0"' "$work/newer-project/project.toml" || { echo "make-setups: no ver line to change" >&2; exit 1; }
+"$vnpack" build "$work/newer-project" -o "$work/newer.exe" --arch x64 --stub "$stub" >/dev/null
+rm -rf "$work/newer-project"
 
 cp -r "$project" "$work/readonly-project"
 chmod a-w "$work/readonly-project/files/readme.txt"

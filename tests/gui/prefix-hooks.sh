@@ -25,7 +25,7 @@
 #   registry-removed            the product's key and its entry among the installed
 #                               programs are gone, their parent keys stay
 #   temp-clean                  no "vnu" file left anywhere on drive C, within 10 s
-#   installed-files PROJECT | shortcut-targets | log-order | registry-entries |
+#   installed-files PROJECT | shortcut-targets | log-order | registry-entries | programs-entry VERSION |
 #   keep-log | log-extended | lines-follow-log | log-removed [--but-folder-with NAME] |
 #   snapshot NAME | nothing-left NAME
 #                               prefix-state.py's checks (see there)
@@ -133,7 +133,7 @@ case ${1:-} in
         done
         die "left in the temporary folder: $left"
         ;;
-    installed-files|shortcut-targets|log-order|registry-entries|keep-log|log-extended|lines-follow-log|\
+    installed-files|shortcut-targets|log-order|registry-entries|programs-entry|keep-log|log-extended|lines-follow-log|\
     log-removed|snapshot|nothing-left)
         exec python3 "$here/prefix-state.py" "$@"
         ;;

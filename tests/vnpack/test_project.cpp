@@ -95,6 +95,9 @@ key = 'SOFTWARE\Kestrova\Lumivox'
 Version = "#ver#"
 Flags = 7
 
+[uninstall_entry]
+publisher = "Kestrova"
+
 [cds]
 n = "#title#.lnk"
 f = "#exe#"
