@@ -8,6 +8,7 @@
 #include "engine/components.h"
 #include "engine/registry_keys.h"
 #include "engine/removal_scope.h"
+#include "engine/programs_entry.h"
 #include "engine/run_platform.h"
 #include "engine/scramble.h"
 #include "engine/settings.h"
@@ -105,6 +106,9 @@ void RunInstallation(SetupState& state, const DataNode* reg) {
     if (reg) WriteRegistryEntries(*reg);
     state.log.RecordFile(state.logPath);
     state.log.Save(platform::FileSystemPath(state.logPath));
+    // last: its size counts the saved log
+    if (const DataNode* arp = state.settings.FindChild("arp"))
+        if (!WriteProgramsEntry(*arp)) state.failed = true;
 }
 
 unsigned WorkerRoutine(void*) { return SetupWorker(); }

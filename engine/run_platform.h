@@ -95,11 +95,14 @@ void CloseAfterRewrite(VN::FileStream& file, const VN::WString& path, const Kept
 using RegistryKeyHandle = void*;
 // RegCreateKeyExW with read, set-value and create-subkey rights: opened or
 // created with its missing parents. Null on failure or a root outside 0-3.
-// `key` is normalised (NormalizeKey); `created` receives the keys this call
-// made, a parent before its subkeys.
+// `key` is normalised (NormalizeKey); `created` (may be null) receives the keys
+// this call made, a parent before its subkeys.
 RegistryKeyHandle CreateRegistryKey(uint32_t root, const VN::WString& key, std::vector<VN::WString>* created);
-void SetRegistryDword(RegistryKeyHandle key, const VN::WString& name, uint32_t value);
-void SetRegistryString(RegistryKeyHandle key, const VN::WString& name, const VN::WString& text);
+// False when the value could not be written.
+bool SetRegistryDword(RegistryKeyHandle key, const VN::WString& name, uint32_t value);
+bool SetRegistryString(RegistryKeyHandle key, const VN::WString& name, const VN::WString& text);
+// A value that is not there is passed over.
+void DeleteRegistryValue(RegistryKeyHandle key, const VN::WString& name);
 void CloseRegistryKey(RegistryKeyHandle key);
 // Deletes the key with all its subkeys and values; a key that does not
 // exist or cannot be opened is passed over. The caller never passes an

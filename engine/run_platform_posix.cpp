@@ -140,8 +140,9 @@ void CloseAfterRewrite(VN::FileStream& file, const VN::WString& path, const Kept
 
 // There is no registry here: nothing is written or deleted.
 RegistryKeyHandle CreateRegistryKey(uint32_t, const VN::WString&, std::vector<VN::WString>*) { return nullptr; }
-void SetRegistryDword(RegistryKeyHandle, const VN::WString&, uint32_t) {}
-void SetRegistryString(RegistryKeyHandle, const VN::WString&, const VN::WString&) {}
+bool SetRegistryDword(RegistryKeyHandle, const VN::WString&, uint32_t) { return false; }
+bool SetRegistryString(RegistryKeyHandle, const VN::WString&, const VN::WString&) { return false; }
+void DeleteRegistryValue(RegistryKeyHandle, const VN::WString&) {}
 void CloseRegistryKey(RegistryKeyHandle) {}
 void DeleteRegistryTree(uint32_t, const VN::WString&) {}
 void DeleteRegistryValue(uint32_t, const VN::WString&, const VN::WString&) {}

@@ -213,7 +213,7 @@ RegistryKeyHandle CreateRegistryKey(uint32_t root, const VN::WString& key, std::
     // The longest part of the key that exists, looked for from the key
     // upwards: a key that is there (an update) answers at once.
     size_t existing = key.size();
-    while (existing > 0 && !KeyExists(rootKey, key.substr(0, existing))) {
+    while (created && existing > 0 && !KeyExists(rootKey, key.substr(0, existing))) {
         size_t cut = key.rfind(u'\\', existing - 1);
         existing = cut == VN::WString::npos ? 0 : cut;
     }
@@ -221,7 +221,7 @@ RegistryKeyHandle CreateRegistryKey(uint32_t root, const VN::WString& key, std::
     if (RegCreateKeyExW(rootKey, VN::WidePtr(key), 0, nullptr, REG_OPTION_NON_VOLATILE, kKeyAccess, nullptr,
                         &opened, nullptr) != ERROR_SUCCESS)
         return nullptr;
-    for (size_t end = existing; end < key.size();) {
+    for (size_t end = existing; created && end < key.size();) {
         end = key.find(u'\\', end + 1);
         if (end == VN::WString::npos) end = key.size();
         created->push_back(key.substr(0, end));
@@ -229,16 +229,20 @@ RegistryKeyHandle CreateRegistryKey(uint32_t root, const VN::WString& key, std::
     return opened;
 }
 
-void SetRegistryDword(RegistryKeyHandle key, const VN::WString& name, uint32_t value) {
+bool SetRegistryDword(RegistryKeyHandle key, const VN::WString& name, uint32_t value) {
     DWORD data = value;
-    RegSetValueExW(static_cast<HKEY>(key), VN::WidePtr(name), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data),
-                   sizeof(data));
+    return RegSetValueExW(static_cast<HKEY>(key), VN::WidePtr(name), 0, REG_DWORD,
+                          reinterpret_cast<const BYTE*>(&data), sizeof(data)) == ERROR_SUCCESS;
 }
 
-void SetRegistryString(RegistryKeyHandle key, const VN::WString& name, const VN::WString& text) {
+bool SetRegistryString(RegistryKeyHandle key, const VN::WString& name, const VN::WString& text) {
     DWORD bytes = DWORD((text.size() + 1) * sizeof(wchar_t));
-    RegSetValueExW(static_cast<HKEY>(key), VN::WidePtr(name), 0, REG_SZ,
-                   reinterpret_cast<const BYTE*>(VN::WidePtr(text)), bytes);
+    return RegSetValueExW(static_cast<HKEY>(key), VN::WidePtr(name), 0, REG_SZ,
+                          reinterpret_cast<const BYTE*>(VN::WidePtr(text)), bytes) == ERROR_SUCCESS;
+}
+
+void DeleteRegistryValue(RegistryKeyHandle key, const VN::WString& name) {
+    RegDeleteValueW(static_cast<HKEY>(key), VN::WidePtr(name));
 }
 
 void CloseRegistryKey(RegistryKeyHandle key) {

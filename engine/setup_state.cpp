@@ -25,7 +25,7 @@ void ResetSetupState() {
     state.logPath.clear();
     state.components.clear();
     state.updateMode = state.uninstallMode = state.userOnly = false;
-    state.running = state.completed = false;
+    state.running = state.completed = state.failed = false;
     state.launch = true;
 }
 

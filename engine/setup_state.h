@@ -38,6 +38,9 @@ struct SetupState {
     // Written by the worker, read by the user-interface thread.
     std::atomic<bool> running = false;
     std::atomic<bool> completed = false;
+    // A write the run must make failed (the installed-programs entry): the
+    // run still completes, and an unattended run reports the failure.
+    std::atomic<bool> failed = false;
     bool launch = true;
 };
 

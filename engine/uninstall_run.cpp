@@ -8,6 +8,7 @@
 #include "engine/components.h"
 #include "engine/install_run.h"
 #include "engine/platform.h"
+#include "engine/programs_entry.h"
 #include "engine/registry_keys.h"
 #include "engine/run_platform.h"
 #include "engine/settings.h"
@@ -88,6 +89,7 @@ void RunUninstallation(SetupState& state, const DataNode* reg) {
     });
     if (skipped > 0) ReportProgress(ProgressLine(GetText("tSkipped"), VN::AsciiToWide(std::to_string(skipped))), false);
     if (reg) DeleteRegistryEntries(*reg, state.log);
+    if (const DataNode* arp = state.settings.FindChild("arp")) DeleteProgramsEntry(*arp);
     platform::RepaintDesktop();
 }
 

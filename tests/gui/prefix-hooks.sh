@@ -36,7 +36,7 @@
 #                               unchangeable (chattr +i: root under Wine overwrites a
 #                               merely read-only file)
 #   planted-not-run             no planted file ran
-#   installed-files PROJECT | shortcut-targets | log-order | registry-entries |
+#   installed-files PROJECT | shortcut-targets | log-order | registry-entries | programs-entry VERSION |
 #   keep-log | log-extended FOLDER COUNT | lines-follow-log |
 #   log-removed [--but-folder-with NAME] | tamper-log | tampered-log-held |
 #   snapshot NAME | nothing-left NAME
@@ -192,7 +192,7 @@ PY
         chattr -i "$WINEPREFIX/vnis-test/planted.exe" "$WINEPREFIX/vnis-test/planted.bat" || die "cannot free the planted files"
         if [ -e "$WINEPREFIX/drive_c/planted-ran.txt" ]; then die "a planted file ran"; fi
         ;;
-    installed-files|shortcut-targets|log-order|registry-entries|keep-log|log-extended|lines-follow-log|\
+    installed-files|shortcut-targets|log-order|registry-entries|programs-entry|keep-log|log-extended|lines-follow-log|\
     log-removed|tamper-log|tampered-log-held|snapshot|nothing-left)
         exec python3 "$here/prefix-state.py" "$@"
         ;;

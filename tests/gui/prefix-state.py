@@ -13,7 +13,9 @@ for a later one lies in WINEPREFIX/vnis-test, outside the Windows drive.
   shortcut-targets          the three links of the example point at the installed files
   log-order                 uninst.dat of a wizard installation lists folders and files
                             in the order they were made
-  registry-entries          the values of "reg" and "uninst" with their macros expanded
+  registry-entries          the values of "reg" with their macros expanded, and the
+                            installed-programs entry with every value and its type
+  programs-entry VERSION    the installed-programs entry of VERSION, every value and type
   keep-log                  uninst.dat as it is now, for the checks below
   log-extended FOLDER COUNT the log kept before an update that adds FOLDER with COUNT
                             files: same numbering, only that folder and its files added
@@ -321,26 +323,49 @@ def check_log_order():
         folder + r"\uninst.dat"])
 
 
+def installed_kib(folder):
+    """EstimatedSize as the setup computes it: every file the log records, in KiB rounded up."""
+    _, files, _ = read_log(folder + r"\uninst.dat")
+    total = sum(unix(path).stat().st_size for path in files if unix(path).is_file())
+    return (total + 1023) // 1024
+
+
+def check_programs_entry(version):
+    folder = install_dir()
+    command = '"' + folder + r'\Uninst.exe"'
+    # strings as parse_reg decodes REG_SZ; REG_DWORD stays "dword:" and hex
+    expected = {
+        "DisplayName": "Lumivox",
+        "DisplayVersion": version,
+        "Publisher": "Kestrova",
+        "InstallLocation": folder,
+        "DisplayIcon": folder + r"\Lumivox.exe",
+        "UninstallString": command,
+        "QuietUninstallString": command + " /quiet",
+        "EstimatedSize": "dword:%08x" % installed_kib(folder),
+        "NoModify": "dword:00000001",
+        "NoRepair": "dword:00000001",
+        "HelpLink": "https://example.invalid/lumivox/help",
+    }
+    seen = key_values(UNINST_KEY)
+    if seen != expected:
+        fail(f"{UNINST_KEY} holds {seen}, expected {expected}")
+    raw = (export_registry(UNINST_KEY) or {})
+    for key, values in raw.items():
+        for name, value in values.items():
+            if value.startswith("hex(2):") or value.startswith("hex(7):"):
+                fail(f"{key} {name} is not a plain REG_SZ: {value}")
+
+
 def check_registry_entries():
     folder = install_dir()
-    expected = {
-        PRODUCT_KEY: {"Version": "2.1.2", "InstallDir": folder, "Language": "en"},
-        UNINST_KEY: {
-            "InstallLocation": folder + "\\",
-            "DisplayIcon": folder + r"\Lumivox.exe",
-            "DisplayName": "Lumivox 2.1.2",
-            "HelpLink": "https://example.invalid/lumivox/help",
-            "Publisher": "Kestrova",
-            "UninstallString": '"' + folder + r'\Uninst.exe"',
-            "DisplayVersion": "2.1.2",
-        },
-    }
+    expected = {"Version": "2.1.2", "InstallDir": folder, "Language": "en"}
     if not re.match(r"^C:\\users\\[^\\]+\\AppData\\Roaming\\Kestrova\\Lumivox$", folder):
         fail(f"InstallDir is {folder}, not Kestrova\\Lumivox in the user's application data")
-    for key, values in expected.items():
-        seen = key_values(key)
-        if seen != values:
-            fail(f"{key} holds {seen}, expected {values}")
+    seen = key_values(PRODUCT_KEY)
+    if seen != expected:
+        fail(f"{PRODUCT_KEY} holds {seen}, expected {expected}")
+    check_programs_entry("2.1.2")
 
 
 def keep_log():
@@ -531,6 +556,8 @@ def main():
         check_log_order()
     elif check == "registry-entries":
         check_registry_entries()
+    elif check == "programs-entry" and len(args) == 1:
+        check_programs_entry(args[0])
     elif check == "keep-log":
         keep_log()
     elif check == "log-extended" and len(args) == 2:

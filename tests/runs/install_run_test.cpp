@@ -210,6 +210,30 @@ TEST_F(InstallationRun, TheApplicationSettingsFileIsWrittenAndRecorded) {
     EXPECT_EQ(state.log.FileAt(0), file);
 }
 
+// The entry is the last write of the run; one that cannot be made (here a
+// damaged key name that would address the Uninstall key itself) marks the
+// run failed, and the run still ends as every run does.
+TEST_F(InstallationRun, AnEntryThatCannotBeWrittenFailsTheRunWhichStillEnds) {
+    SetUpInstallation();
+    SetupState& state = GetSetupState();
+    SetupWorker();
+    EXPECT_FALSE(state.failed) << "no entry asked for";
+
+    ResetSetupState();
+    SetUpInstallation();
+    receiver_.calls.clear();
+    DataNode* arp = state.settings.FindChild("arp", true);
+    arp->SetWString("key", u"Other\\Lumivox");
+    arp->SetValue(DataValue::MakeWord("root", DataType::Dword, 1));
+    arp->SetWString("uninstaller", u"Uninst.exe");
+    SetupWorker();
+    EXPECT_TRUE(state.failed);
+    EXPECT_TRUE(state.completed);
+    ASSERT_FALSE(receiver_.calls.empty());
+    EXPECT_EQ(receiver_.calls.back(), "end");
+    EXPECT_TRUE(Exists(state.logPath));
+}
+
 TEST_F(InstallationRun, TheWorkerThreadRunsOnceAtATime) {
     SetUpInstallation();
     ASSERT_TRUE(StartSetupWorker());

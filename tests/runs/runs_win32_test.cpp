@@ -11,6 +11,7 @@
 #include "engine/components.h"
 #include "engine/install_run.h"
 #include "engine/platform.h"
+#include "engine/programs_entry.h"
 #include "engine/running_check.h"
 #include "engine/setup_state.h"
 #include "engine/uninstall_run.h"
@@ -222,6 +223,93 @@ TEST_F(RegistryEntries, AnUpdateKeepsTheFirstInstallationsRecordsAndAddsItsOwn) 
     WriteRegistryEntries(reg);
     EXPECT_EQ(KeyRecords(), (std::vector<VN::WString>{u"HKCU\\SOFTWARE\\VnisRuns", u"HKCU\\SOFTWARE\\VnisRuns\\Lumivox",
                                                       u"HKCU\\SOFTWARE\\VnisRuns\\Lumivox\\Filters"}));
+}
+
+class ProgramsEntryRun : public RunTest {
+protected:
+    static constexpr const wchar_t* kEntryKey =
+        L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VnisRunsEntry";
+    void SetUp() override {
+        RunTest::SetUp();
+        OpenPayload();
+        SetupState& state = GetSetupState();
+        folder_ = Folder("Lumi vox");
+        state.installFolder = folder_;
+        state.logPath = folder_ + u"\\uninst.dat";
+        state.payloadVersion = u"2.1.2";
+        DataNode* files = state.settings.FindChild("files", true);
+        files->SetWString("app.exe", u"app.exe");
+        files->FindChild("data", true)->SetWString("a.dat", u"a.dat");
+        DataNode* arp = state.settings.FindChild("arp", true);
+        arp->SetWString("key", u"VnisRunsEntry");
+        arp->SetValue(DataValue::MakeWord("root", DataType::Dword, 1));
+        arp->SetWString("uninstaller", u"Uninst.exe");
+        arp->SetWString("DisplayName", u"#title#");
+        arp->SetWString("Publisher", u"Kestrova");
+        arp->SetWString("HelpLink", u"https://example.invalid/help");
+        arp->SetWString("DisplayIcon", u"app.exe");
+    }
+    void TearDown() override {
+        RegDeleteTreeW(HKEY_CURRENT_USER, kEntryKey);
+        RunTest::TearDown();
+    }
+    // The bytes of the installed files as the disk holds them, in KiB.
+    std::wstring InstalledKib() {
+        uint64_t bytes = 0;
+        for (const auto& file : std::filesystem::recursive_directory_iterator(std::filesystem::path(Wide(folder_))))
+            if (file.is_regular_file()) bytes += file.file_size();
+        return std::to_wstring((bytes + 1023) / 1024);
+    }
+    static std::wstring Wide(const VN::WString& s) { return std::wstring(VN::WidePtr(s)); }
+    VN::WString folder_;
+};
+
+TEST_F(ProgramsEntryRun, WrittenWithEveryTypeUpdatedByAnUpgradeAndDeletedByTheUninstallation) {
+    SetupState& state = GetSetupState();
+    SetupWorker();
+    EXPECT_FALSE(state.failed);
+    const std::wstring folder = Wide(folder_);
+    using Value = std::pair<DWORD, std::wstring>;
+    const std::pair<const wchar_t*, Value> expected[] = {
+        {L"DisplayName", {REG_SZ, L"Lumivox"}},
+        {L"DisplayVersion", {REG_SZ, L"2.1.2"}},
+        {L"Publisher", {REG_SZ, L"Kestrova"}},
+        {L"InstallLocation", {REG_SZ, folder}},
+        {L"DisplayIcon", {REG_SZ, folder + L"\\app.exe"}},
+        {L"UninstallString", {REG_SZ, L"\"" + folder + L"\\Uninst.exe\""}},
+        {L"QuietUninstallString", {REG_SZ, L"\"" + folder + L"\\Uninst.exe\" /quiet"}},
+        {L"EstimatedSize", {REG_DWORD, InstalledKib()}},
+        {L"NoModify", {REG_DWORD, L"1"}},
+        {L"NoRepair", {REG_DWORD, L"1"}},
+        {L"HelpLink", {REG_SZ, L"https://example.invalid/help"}},
+        {L"URLInfoAbout", {REG_NONE, L""}},
+    };
+    for (const auto& [name, value] : expected) EXPECT_EQ(ReadValue(kEntryKey, name), value) << name;
+    EXPECT_NE(InstalledKib(), L"0");
+
+    // an upgrade: the same key, the new version, no help link any more
+    state.updateMode = true;
+    state.payloadVersion = u"2.2";
+    state.settings.FindChild("arp", true)->SetWString("HelpLink", u"");
+    receiver_.calls.clear();
+    SetupWorker();
+    EXPECT_FALSE(state.failed);
+    EXPECT_EQ(ReadValue(kEntryKey, L"DisplayVersion"), Value(REG_SZ, L"2.2"));
+    EXPECT_EQ(ReadValue(kEntryKey, L"HelpLink").first, DWORD(REG_NONE));
+    EXPECT_EQ(ReadValue(kEntryKey, L"Publisher"), Value(REG_SZ, L"Kestrova"));
+
+    // the uninstallation takes the whole key, values the run never wrote too
+    HKEY entry = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kEntryKey, 0, KEY_SET_VALUE, &entry), ERROR_SUCCESS);
+    DWORD one = 1;
+    RegSetValueExW(entry, L"SystemComponent", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof(one));
+    RegCloseKey(entry);
+    state.updateMode = false;
+    state.uninstallMode = true;
+    SetupWorker();
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kEntryKey));
+    EXPECT_FALSE(Exists(folder_ + u"\\app.exe"));
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall"));
 }
 
 // The target a saved shell link points to, and its description.

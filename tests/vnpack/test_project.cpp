@@ -96,6 +96,9 @@ delete_key = true
 Version = "#ver#"
 Flags = 7
 
+[uninstall_entry]
+publisher = "Kestrova"
+
 [cds]
 n = "#title#.lnk"
 f = "#exe#"

@@ -9,6 +9,7 @@
 #include "tools/vnpack/pack_error.h"
 #include "tools/vnpack/registry_rules.h"
 #include "tools/vnpack/toml_reader.h"
+#include "tools/vnpack/uninstall_entry.h"
 
 namespace vnpack {
 
@@ -92,7 +93,7 @@ void ProjectLoader::Load() {
     t_.CheckKeys(t_.Root(),
                  {"ver", "deffolder", "exe", "useronly", "fsize", "fcount", "url_uninst", "url_cancel", "fixedloc",
                   "languages", "files", "uninstaller", "crypt", "location", "macros", "langs", "zones", "license",
-                  "reg", "cds", "cp", "vndtset", "update", "signing"},
+                  "reg", "cds", "cp", "vndtset", "update", "signing", "uninstall_entry"},
                  "project.toml");
     LoadLanguages();
     if (const toml::node* n = t_.Root().get("crypt")) {
@@ -127,6 +128,7 @@ void ProjectLoader::Load() {
         p_.warnings.push_back(t_.Name() + ": no [location]: the setup will not know where to install");
     ReadLicenses();
     ReadRegistry();
+    ReadUninstallEntry(t_, s, p_.files, uninstaller_);
     if (const toml::table* cds = OptionalTable("cds")) ReadShortcut(*cds, "[cds]", *s.FindChild("cds", true));
     if (const toml::table* cp = OptionalTable("cp")) ReadShortcutFolder(*cp, "[cp]", *s.FindChild("cp", true), true);
 
