@@ -6,6 +6,7 @@
 
 #include "app/paths.h"
 #include "engine/components.h"
+#include "engine/run_log.h"
 #include "engine/run_platform.h"
 #include "engine/scramble.h"
 #include "engine/settings.h"
@@ -43,8 +44,13 @@ void ExtractFolder(ZipArchive& archive, const VN::WString& folder, const DataNod
         log.RecordFile(JoinPath(folder, target));
         // A file that was not written now may be an earlier installation's
         // plain copy: unscrambling it would garble it.
-        if (found && archive.ExtractEntryToFile(entry.index, target) == ExtractStatus::Ok)
+        if (!found) {
+            LogError(u"not in the payload: " + value->WString(), 0);
+        } else if (archive.ExtractEntryToFile(entry.index, target) == ExtractStatus::Ok) {
             UnscrambleFile(folder, target);
+        } else {
+            LogError(u"cannot extract " + JoinPath(folder, target), platform::LastSystemError());
+        }
     }
     for (const auto& child : node.Children())
         ExtractFolder(archive, CombinePath(folder, VN::AnsiToWide(child->Name())), *child, labels);
@@ -106,7 +112,8 @@ void RunInstallation(SetupState& state, const DataNode* reg) {
     if (const DataNode* vndtset = state.settings.FindChild("vndtset")) WriteApplicationSettings(*vndtset);
     if (reg) WriteRegistryEntries(*reg);
     state.log.RecordFile(state.logPath);
-    state.log.Save(platform::FileSystemPath(state.logPath));
+    if (!state.log.Save(platform::FileSystemPath(state.logPath)))
+        LogError(u"cannot save the uninstall log " + state.logPath, platform::LastSystemError());
 }
 
 void RunUninstallation(SetupState& state, const DataNode* reg) {
@@ -135,6 +142,7 @@ unsigned WorkerRoutine(void*) { return SetupWorker(); }
 void SetProgressReceiver(CProgressReceiver* receiver) { g_receiver = receiver; }
 
 void ReportProgress(const VN::WString& text, bool step) {
+    LogLine(text);
     if (g_receiver) g_receiver->AddLine(text, step);
 }
 
@@ -158,7 +166,8 @@ unsigned SetupWorker() {
     else
         RunInstallation(state, reg);
     ReportProgress(GetText("tCompleted"), true);
-    platform::PauseMilliseconds(kFinalPauseMs);
+    // the pause lets a user read the last line; nobody reads an unattended run
+    if (!state.unattended) platform::PauseMilliseconds(kFinalPauseMs);
     state.running = false;
     state.completed = true;
     if (g_receiver) g_receiver->End();
@@ -195,7 +204,10 @@ void WriteRegistryEntries(const DataNode& reg) {
         if (!key) continue;
         for (const auto& values : entry->Children()) {
             platform::RegistryKeyHandle handle = platform::CreateRegistryKey(root, *key);
-            if (!handle) continue;
+            if (!handle) {
+                LogError(u"cannot create the registry key " + *key, platform::LastSystemError());
+                continue;
+            }
             for (const auto& value : values->Values()) {
                 VN::WString name = VN::AnsiToWide(value->Key());
                 if (value->Is(DataType::Dword))

@@ -114,9 +114,12 @@ RegistryKeyHandle CreateRegistryKey(uint32_t root, const VN::WString& key) {
     HKEY rootKey = RegistryRootKey(root);
     if (!rootKey) return nullptr;
     HKEY created = nullptr;
-    if (RegCreateKeyExW(rootKey, VN::WidePtr(key), 0, nullptr, REG_OPTION_NON_VOLATILE, kKeyAccess, nullptr,
-                        &created, nullptr) != ERROR_SUCCESS)
+    LONG status = RegCreateKeyExW(rootKey, VN::WidePtr(key), 0, nullptr, REG_OPTION_NON_VOLATILE, kKeyAccess, nullptr,
+                                  &created, nullptr);
+    if (status != ERROR_SUCCESS) {
+        SetLastError(DWORD(status));  // the registry answers its error instead of setting it
         return nullptr;
+    }
     return created;
 }
 

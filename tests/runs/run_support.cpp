@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/run_log.h"
 #include "engine/run_platform.h"
 #include "engine/setup_state.h"
 #include "texts/language_pack.h"
@@ -45,6 +46,7 @@ DataNode MakeEnglishPack() {
 
 void RunTest::SetUp() {
     ResetSetupState();
+    ResetRunLog();
     ResetLanguages();
     ResetMacros();
     LoadLanguagePack(MakeEnglishPack());
@@ -56,6 +58,7 @@ void RunTest::SetUp() {
 void RunTest::TearDown() {
     SetProgressReceiver(nullptr);
     ResetSetupState();
+    ResetRunLog();
     ResetLanguages();
     ResetMacros();
 }
