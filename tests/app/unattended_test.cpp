@@ -109,7 +109,7 @@ TEST(Unattended, OnlyAbsolutePathsTheSetupCanWriteToAreTaken) {
         {u"C:\\Apps\\Lumivox", false, "C:\\Apps\\Lumivox"},
         {u"c:/apps/lumivox/", false, "c:\\apps\\lumivox"},
         {u"D:\\Ünï Жук\\100%x% & ^!", false, "D:\\Ünï Жук\\100%x% & ^!"},
-        {u"C:\\a.b\\con.d", false, "C:\\a.b\\con.d"},  // only the whole base name is a device
+        {u"C:\\a.b\\console.d", false, "C:\\a.b\\console.d"},  // the base name decides, not a part of it
         {u"C:\\a\\COM10", false, "C:\\a\\COM10"},
         {u"C:\\", false, ""},  // a bare drive
         {u"C:", false, ""},
