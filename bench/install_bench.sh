@@ -145,7 +145,7 @@ for payload in "${payloads[@]}"; do
     record "$name" payload bytes "$(find "$dir/project/files" -type f -printf "%s\n" | awk "{s += \$1} END {print s}")"
     package "$dir" "$name"
     for ((i = 0; i < runs; i++)); do
-        install vnis "$dir" "$name" "$dir/vnis-bench.exe" update
+        install vnis "$dir" "$name" "$dir/vnis-bench.exe" /quiet
         install nsis "$dir" "$name" "$dir/nsis/nsis-bench.exe" /S
     done
     echo "payload $name measured"
