@@ -14,51 +14,54 @@ bool SameName(std::u16string_view a, std::u16string_view b) {
     return true;
 }
 
-CommandArgument MakeArgument(const VN::WString& text) {
-    CommandArgument argument;
-    if (text.empty() || (text[0] != u'/' && text[0] != u'-')) {
-        argument.name = text;
-        return argument;
-    }
-    argument.isSwitch = true;
-    size_t equals = text.find(u'=');
-    argument.name = text.substr(1, equals == VN::WString::npos ? VN::WString::npos : equals - 1);
-    if (equals != VN::WString::npos) {
-        argument.hasValue = true;
-        argument.value = text.substr(equals + 1);
-    }
-    return argument;
-}
-
 }  // namespace
 
-CommandLine::CommandLine(const VN::WString& tail) : text_(tail) {
-    size_t i = 0;
-    while (i < tail.size()) {
-        while (i < tail.size() && IsBlank(tail[i])) ++i;
-        if (i == tail.size()) break;
-        VN::WString text;
-        bool quoted = false;
-        for (; i < tail.size() && (quoted || !IsBlank(tail[i])); ++i) {
-            if (tail[i] == u'"')
-                quoted = !quoted;
-            else
-                text += tail[i];
-        }
-        arguments_.push_back(MakeArgument(text));
-    }
+bool IsSwitch(std::u16string_view argument) {
+    return !argument.empty() && (argument[0] == u'/' || argument[0] == u'-');
 }
 
-const CommandArgument* CommandLine::FindSwitch(std::u16string_view name) const {
-    for (const CommandArgument& argument : arguments_)
-        if (argument.isSwitch && SameName(argument.name, name)) return &argument;
-    return nullptr;
+std::u16string_view SwitchName(std::u16string_view argument) {
+    return IsSwitch(argument) ? argument.substr(1, argument.find(u'=') - 1) : std::u16string_view();
+}
+
+bool HasSwitchValue(std::u16string_view argument) {
+    return IsSwitch(argument) && argument.find(u'=') != std::u16string_view::npos;
+}
+
+bool CommandLine::Next(size_t& position, VN::WString& argument) const {
+    size_t i = position;
+    while (i < text_.size() && IsBlank(text_[i])) ++i;
+    if (i == text_.size()) return false;
+    argument.clear();
+    for (bool quoted = false; i < text_.size() && (quoted || !IsBlank(text_[i])); ++i) {
+        if (text_[i] == u'"')
+            quoted = !quoted;
+        else
+            argument += text_[i];
+    }
+    position = i;
+    return true;
+}
+
+bool CommandLine::FindSwitch(std::u16string_view name, VN::WString* value) const {
+    VN::WString argument;
+    for (size_t position = 0; Next(position, argument);) {
+        if (!IsSwitch(argument) || !SameName(SwitchName(argument), name)) continue;
+        if (value) value->assign(argument, HasSwitchValue(argument) ? argument.find(u'=') + 1 : argument.size());
+        return true;
+    }
+    return false;
 }
 
 VN::WString FormatHandOver(const VN::WString& folder, const VN::WString& launcherTail) {
     VN::WString tail = u"/";
     tail += kUninstallFolderSwitch;
-    tail += u"=\"" + folder + u"\"";
-    if (!launcherTail.empty()) tail += u" " + launcherTail;
+    tail += u"=\"";
+    tail += folder;
+    tail += u'"';
+    if (!launcherTail.empty()) {
+        tail += u' ';
+        tail += launcherTail;
+    }
     return tail;
 }

@@ -49,7 +49,7 @@ bool OptionsLetRun(const OptionsResult& parsed, const RunOptions& options, const
     if (parsed.status != OptionsStatus::Ok) {
         *exitCode = int(ExitCode::InvalidCommandLine);
         // the switch that failed may have been the one that asked for quiet
-        if (!commandLine.FindSwitch(u"quiet") && !commandLine.FindSwitch(u"passive"))
+        if (!commandLine.FindSwitch(u"quiet", nullptr) && !commandLine.FindSwitch(u"passive", nullptr))
             MessageBoxW(nullptr, VN::WidePtr(DescribeRefusal(parsed)), L"VNIS", MB_OK | MB_ICONERROR);
         return false;
     }

@@ -21,8 +21,8 @@ VN::WString FileNameOf(const VN::WString& path);
 VN::WString PrivateFolderOf(const VN::WString& path, const VN::WString& tempFolder);
 
 #ifdef _WIN32
-// The user's temporary folder without a trailing backslash; empty when the
-// system has none.
+// The user's temporary folder, with a trailing backslash as GetTempPathW
+// gives it; empty when the system has none.
 VN::WString TempFolder();
 
 // Makes a new private folder in `parent`: the system's random generator

@@ -44,10 +44,7 @@ void* MakeAdminsOnlyDescriptor() {
 VN::WString TempFolder() {
     wchar_t buffer[kMaxPath + 1];
     DWORD length = GetTempPathW(kMaxPath + 1, buffer);
-    if (length == 0 || length > kMaxPath) return VN::WString();
-    VN::WString folder = VN::FromWide(buffer);
-    if (folder.size() > 3 && folder.back() == u'\\') folder.pop_back();
-    return folder;
+    return length == 0 || length > kMaxPath ? VN::WString() : VN::FromWide(buffer);
 }
 
 uint32_t MakePrivateFolder(const VN::WString& parent, VN::WString& made) {

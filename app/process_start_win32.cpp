@@ -11,7 +11,10 @@ uint32_t StartProcess(const VN::WString& program, const VN::WString& arguments, 
 
 uint32_t StartProcess(const VN::WString& program, const VN::WString& arguments, const VN::WString& workFolder,
                       uint32_t flags, void** kept) {
-    VN::WString commandLine = u"\"" + program + u"\" " + arguments;
+    VN::WString commandLine = u"\"";
+    commandLine += program;
+    commandLine += u"\" ";
+    commandLine += arguments;
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};

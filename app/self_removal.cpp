@@ -11,59 +11,51 @@ namespace {
 // Wine 8 has no timeout.exe; ping waits about a second between its two
 // echoes there as on Windows. Its full path comes from the copy: a bare
 // "ping" would be searched in the working folder, the temporary folder.
-// A label per file, since a loop of "for" would substitute its variable
-// inside the expanded paths.
+// A loop of labels, since "for" would substitute its variable inside the
+// expanded paths.
 constexpr const char* kScript =
-    "@echo off\r\n"
-    "set /a vnu_tries=0\r\n"
-    ":copy\r\n"
-    "if not defined VNU_COPY goto launcher\r\n"
-    "del /f /q \"%VNU_COPY%\" >nul 2>&1\r\n"
-    "if not exist \"%VNU_COPY%\" goto launcher\r\n"
-    "set /a vnu_tries+=1\r\n"
-    "if %vnu_tries% geq 30 goto launcher\r\n"
-    "\"%VNU_PING%\" -n 2 127.0.0.1 >nul\r\n"
-    "goto copy\r\n"
-    ":launcher\r\n"
-    "if not defined VNU_LAUNCHER goto end\r\n"
-    "set /a vnu_tries=0\r\n"
-    ":launcher_again\r\n"
-    "del /f /q \"%VNU_LAUNCHER%\" >nul 2>&1\r\n"
-    "if not exist \"%VNU_LAUNCHER%\" goto app_folder\r\n"
-    "set /a vnu_tries+=1\r\n"
-    "if %vnu_tries% geq 30 goto end\r\n"
-    "\"%VNU_PING%\" -n 2 127.0.0.1 >nul\r\n"
-    "goto launcher_again\r\n"
-    ":app_folder\r\n"
-    "rd \"%VNU_APP_FOLDER%\" >nul 2>&1\r\n"
-    ":end\r\n";
+    "set \"file=%VNU_COPY%\"\r\n"
+    "call :remove\r\n"
+    "set \"file=%VNU_LAUNCHER%\"\r\n"
+    "call :remove\r\n"
+    "if defined file if not exist \"%file%\" rd \"%VNU_APP_FOLDER%\"\r\n"
+    "goto :eof\r\n"
+    ":remove\r\n"
+    "set /a tries=0\r\n"
+    ":again\r\n"
+    "if not defined file goto :eof\r\n"
+    "del /f /q \"%file%\"\r\n"
+    "if not exist \"%file%\" goto :eof\r\n"
+    "set /a tries+=1\r\n"
+    "if %tries% geq 30 goto :eof\r\n"
+    "\"%VNU_PING%\" -n 2 127.0.0.1\r\n"
+    "goto again\r\n";
 
 }  // namespace
 
 const char* RemovalScriptText() { return kScript; }
 
-// "/d" skips the AutoRun commands of the registry, "/v:off" keeps '!' in
-// paths literal; after the script has ended, the same command line
+// "/d" skips the AutoRun commands of the registry, "/q" keeps commands
+// from being echoed (nobody sees the hidden console anyway), "/v:off" keeps
+// '!' in paths literal; after the script has ended, the same command line
 // removes the folder.
 VN::WString RemovalCommand(const VN::WString& privateFolderName) {
-    VN::WString command = u"/d /q /v:off /c " + privateFolderName + u"\\";
+    VN::WString command = u"/d /q /v:off /c ";
+    command += privateFolderName;
+    command += u'\\';
     command += kScriptName;
-    return command + u" & rd /s /q " + privateFolderName;
+    command += u" & rd /s /q ";
+    command += privateFolderName;
+    return command;
 }
 
-VN::WString LauncherPathOf(const SelfRemovalFacts& facts) {
-    if (!facts.handedOver || facts.uninstallFolder.empty()) return VN::WString();
-    return JoinPath(facts.uninstallFolder, FileNameOf(facts.modulePath));
-}
-
-SelfRemovalPlan PlanSelfRemoval(const SelfRemovalFacts& facts) {
+SelfRemovalPlan PlanSelfRemoval(const VN::WString& modulePath, const VN::WString& tempFolder, bool handedOver) {
     SelfRemovalPlan plan;
-    plan.privateFolder = PrivateFolderOf(facts.modulePath, facts.tempFolder);
-    if (!plan.privateFolder.empty() || !facts.handedOver) plan.copy = facts.modulePath;
-    VN::WString launcher = LauncherPathOf(facts);
-    if (facts.launcherLeft && !launcher.empty()) {
-        plan.launcher = launcher;
-        plan.appFolder = RemoveFileSpec(launcher);
-    }
+    plan.privateFolder = PrivateFolderOf(modulePath, tempFolder);
+    plan.removeCopy = !plan.privateFolder.empty() || !handedOver;
     return plan;
+}
+
+VN::WString LauncherPathOf(const VN::WString& modulePath, const VN::WString& uninstallFolder) {
+    return JoinPath(uninstallFolder, FileNameOf(modulePath));
 }

@@ -17,50 +17,37 @@
    command line names the private folder relative to its working folder. */
 
 // The environment variables the script reads: each a path, or unset.
-constexpr std::u16string_view kScriptCopy = u"VNU_COPY";             // the copy's file
-constexpr std::u16string_view kScriptLauncher = u"VNU_LAUNCHER";     // a waiting launcher's file
-constexpr std::u16string_view kScriptAppFolder = u"VNU_APP_FOLDER";  // its folder, removed when empty
-constexpr std::u16string_view kScriptPing = u"VNU_PING";             // ping.exe in System32: the pause
-constexpr std::u16string_view kScriptVariables[] = {kScriptCopy, kScriptLauncher, kScriptAppFolder, kScriptPing};
+constexpr const char16_t* kScriptCopy = u"VNU_COPY";             // the copy's file
+constexpr const char16_t* kScriptLauncher = u"VNU_LAUNCHER";     // a waiting launcher's file
+constexpr const char16_t* kScriptAppFolder = u"VNU_APP_FOLDER";  // its folder, removed when empty
+constexpr const char16_t* kScriptPing = u"VNU_PING";             // ping.exe in System32: the pause
+constexpr const char16_t* kScriptVariables[] = {kScriptCopy, kScriptLauncher, kScriptAppFolder, kScriptPing};
 
 constexpr std::u16string_view kScriptName = u"remove.cmd";
 // The script's bytes, CR LF line ends.
 const char* RemovalScriptText();
 
 // cmd.exe's arguments for a private folder of that name (no path), run in
-// the folder's parent: the script, then the folder.
+// the folder's parent: the script in it, then the folder.
 VN::WString RemovalCommand(const VN::WString& privateFolderName);
 
-// What the copy knows at its end.
-struct SelfRemovalFacts {
-    VN::WString modulePath;       // the running copy
-    VN::WString tempFolder;       // the user's temporary folder
-    bool handedOver = false;      // started by a launcher with the folder switch
-    VN::WString uninstallFolder;  // the folder it uninstalled
-    // The uninstallation completed, the launcher's file is among the
-    // recorded files of the log and still there: a launcher waits for us.
-    bool launcherLeft = false;
-};
-
+// Where the copy stands at its end: the private folder it runs from (empty
+// when it runs from anywhere else), and whether it removes its own file.
+// It does when it runs from its private folder, or when it is a legacy
+// uninstaller (mode word 2, started with the folder as its command line),
+// which always removed itself. A launcher's copy elsewhere (started by hand
+// with the switch) leaves its file: it may be the installation's own
+// uninstaller, and the uninstallation may have been cancelled.
 struct SelfRemovalPlan {
-    VN::WString copy;           // removed when free; empty: left alone
-    VN::WString launcher;       // removed when free, then appFolder if empty
-    VN::WString appFolder;
-    VN::WString privateFolder;  // the copy's own, which takes the script; empty: make one
+    VN::WString privateFolder;
+    bool removeCopy = false;
 };
+SelfRemovalPlan PlanSelfRemoval(const VN::WString& modulePath, const VN::WString& tempFolder, bool handedOver);
 
 // The launcher's file: the installation folder and the copy's own name,
-// which the launcher gave it. Empty for a legacy start.
-VN::WString LauncherPathOf(const SelfRemovalFacts& facts);
-
-// The copy removes its own file when it runs from its private folder, or
-// when it is a legacy uninstaller (mode word 2, started with the folder as
-// its command line), which always removed itself. A launcher's copy
-// elsewhere (started by hand with the switch) leaves its file: it may be
-// the installation's own uninstaller, and the uninstallation may have been
-// cancelled. A launcher's file goes only after a completed uninstallation
+// which the launcher gave it. It goes only after a completed uninstallation
 // that recorded it.
-SelfRemovalPlan PlanSelfRemoval(const SelfRemovalFacts& facts);
+VN::WString LauncherPathOf(const VN::WString& modulePath, const VN::WString& uninstallFolder);
 
 #ifdef _WIN32
 // Writes the script and starts it hidden; every step is checked, and on a

@@ -26,9 +26,8 @@ bool LauncherLeft(const SetupState& state, const VN::WString& launcher) {
     return recorded;
 }
 
-void SetScriptVariable(std::u16string_view name, const VN::WString& value) {
-    VN::WString key(name);
-    SetEnvironmentVariableW(VN::WidePtr(key), value.empty() ? nullptr : VN::WidePtr(value));
+void SetScriptVariable(const char16_t* name, const VN::WString& value) {
+    SetEnvironmentVariableW(reinterpret_cast<const wchar_t*>(name), value.empty() ? nullptr : VN::WidePtr(value));
 }
 
 bool WriteScript(const VN::WString& path) {
@@ -53,25 +52,21 @@ bool StartScript(const VN::WString& folder) {
 
 void StartSelfRemoval(bool handedOver) {
     const SetupState& state = GetSetupState();
-    SelfRemovalFacts facts;
-    facts.modulePath = GetModulePath();
-    facts.tempFolder = TempFolder();
-    facts.handedOver = handedOver;
-    facts.uninstallFolder = state.uninstallFolder;
-    facts.launcherLeft = LauncherLeft(state, LauncherPathOf(facts));
-    SelfRemovalPlan plan = PlanSelfRemoval(facts);
-    if (plan.copy.empty() && plan.launcher.empty()) return;
+    const VN::WString& self = GetModulePath();
+    VN::WString temp = TempFolder();
+    SelfRemovalPlan plan = PlanSelfRemoval(self, temp, handedOver);
+    VN::WString launcher;
+    if (handedOver) launcher = LauncherPathOf(self, state.uninstallFolder);
+    if (!LauncherLeft(state, launcher)) launcher.clear();
+    if (!plan.removeCopy && launcher.empty()) return;
 
-    VN::WString folder = plan.privateFolder;
-    bool madeFolder = false;
-    if (folder.empty()) {
-        if (facts.tempFolder.empty() || MakePrivateFolder(facts.tempFolder, folder) != 0) return;
-        madeFolder = true;
-    }
+    VN::WString& folder = plan.privateFolder;
+    bool madeFolder = folder.empty();
+    if (madeFolder && (temp.empty() || MakePrivateFolder(temp, folder) != 0)) return;
     VN::WString script = JoinPath(folder, VN::WString(kScriptName));
-    SetScriptVariable(kScriptCopy, plan.copy);
-    SetScriptVariable(kScriptLauncher, plan.launcher);
-    SetScriptVariable(kScriptAppFolder, plan.appFolder);
+    SetScriptVariable(kScriptCopy, plan.removeCopy ? self : VN::WString());
+    SetScriptVariable(kScriptLauncher, launcher);
+    SetScriptVariable(kScriptAppFolder, launcher.empty() ? launcher : RemoveFileSpec(launcher));
     SetScriptVariable(kScriptPing, SystemFile(u"ping.exe"));
     if (WriteScript(script) && StartScript(folder)) return;
     DeleteFileW(VN::WidePtr(script));

@@ -35,18 +35,10 @@ constexpr SwitchSpec kSwitches[] = {
     {u"?", SwitchId::Help, SwitchValue::None, false},
 };
 
-const SwitchSpec* FindSpec(const CommandArgument& argument, StartKind kind) {
+const SwitchSpec* FindSpec(std::u16string_view name, StartKind kind) {
     for (const SwitchSpec& spec : kSwitches)
-        if (SameName(argument.name, spec.name) && (!spec.installerOnly || kind == StartKind::Installer)) return &spec;
+        if (SameName(name, spec.name) && (!spec.installerOnly || kind == StartKind::Installer)) return &spec;
     return nullptr;
-}
-
-// The argument as the user typed it, near enough to recognise.
-VN::WString Spelled(const CommandArgument& argument) {
-    if (!argument.isSwitch) return argument.name;
-    VN::WString text = u"/" + argument.name;
-    if (argument.hasValue) text += u"=" + argument.value;
-    return text;
 }
 
 bool IsDeviceName(std::u16string_view element) {
@@ -117,26 +109,28 @@ constexpr uint32_t kMachineFolders[] = {
 OptionsResult ParseRunOptions(const CommandLine& commandLine, StartKind kind, RunOptions* options) {
     *options = RunOptions();
     bool quiet = false, passive = false;
-    for (const CommandArgument& argument : commandLine.Arguments()) {
-        if (kind == StartKind::Uninstaller && argument.isSwitch && SameName(argument.name, kUninstallFolderSwitch))
-            continue;
-        const SwitchSpec* spec = argument.isSwitch ? FindSpec(argument, kind) : nullptr;
-        if (!spec) return {OptionsStatus::UnknownSwitch, Spelled(argument)};
-        if (spec->value == SwitchValue::None && argument.hasValue)
-            return {OptionsStatus::UnexpectedValue, Spelled(argument)};
-        if (spec->value == SwitchValue::Required && argument.value.empty())
-            return {OptionsStatus::MissingValue, Spelled(argument)};
+    VN::WString argument;
+    for (size_t position = 0; commandLine.Next(position, argument);) {
+        bool isSwitch = IsSwitch(argument);
+        std::u16string_view name = SwitchName(argument);
+        if (kind == StartKind::Uninstaller && isSwitch && SameName(name, kUninstallFolderSwitch)) continue;
+        const SwitchSpec* spec = isSwitch ? FindSpec(name, kind) : nullptr;
+        if (!spec) return {OptionsStatus::UnknownSwitch, argument};
+        bool hasValue = HasSwitchValue(argument);
+        VN::WString value = hasValue ? argument.substr(argument.find(u'=') + 1) : VN::WString();
+        if (spec->value == SwitchValue::None && hasValue) return {OptionsStatus::UnexpectedValue, argument};
+        if (spec->value == SwitchValue::Required && value.empty()) return {OptionsStatus::MissingValue, argument};
         switch (spec->id) {
             case SwitchId::Quiet: quiet = true; break;
             case SwitchId::Passive: passive = true; break;
             case SwitchId::NoRestart: break;  // accepted: the setup never restarts the machine
             case SwitchId::Help: options->help = true; break;
-            case SwitchId::Lang: options->language = argument.value; break;
+            case SwitchId::Lang: options->language = value; break;
             case SwitchId::Dir:
             case SwitchId::Log: {
                 bool isLog = spec->id == SwitchId::Log;
-                VN::WString checked = CheckedAbsolutePath(argument.value, isLog);
-                if (checked.empty()) return {OptionsStatus::BadPath, Spelled(argument)};
+                VN::WString checked = CheckedAbsolutePath(value, isLog);
+                if (checked.empty()) return {OptionsStatus::BadPath, argument};
                 (isLog ? options->logPath : options->folder) = checked;
                 break;
             }

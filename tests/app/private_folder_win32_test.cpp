@@ -6,6 +6,7 @@
 
 #include <set>
 
+#include "app/paths.h"
 #include "app/private_folder.h"
 
 namespace {
@@ -25,7 +26,7 @@ TEST(PrivateFolder, EachFolderIsNewAndRandomlyNamed) {
     for (const auto& folder : made) RemoveDirectoryW(VN::WidePtr(folder));
 
     VN::WString folder;
-    EXPECT_EQ(MakePrivateFolder(temp + u"\\no such folder", folder), uint32_t(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(MakePrivateFolder(JoinPath(temp, u"no such folder"), folder), uint32_t(ERROR_PATH_NOT_FOUND));
     EXPECT_TRUE(folder.empty());
 }
 

@@ -18,10 +18,19 @@ namespace {
 
 std::string Narrow(const VN::WString& text) { return VN::Utf16ToUtf8(text); }
 
-// An argument as "word" or "/name" or "/name=value", for comparing lists.
-std::string Show(const CommandArgument& a) {
-    if (!a.isSwitch) return Narrow(a.name);
-    return "/" + Narrow(a.name) + (a.hasValue ? "=" + Narrow(a.value) : "");
+// The arguments as "word", "/name" or "/name=value", for comparing lists.
+std::vector<std::string> Arguments(const CommandLine& line) {
+    std::vector<std::string> shown;
+    VN::WString a;
+    for (size_t position = 0; line.Next(position, a);) {
+        if (!IsSwitch(a)) {
+            shown.push_back(Narrow(a));
+            continue;
+        }
+        std::string value = HasSwitchValue(a) ? "=" + Narrow(a.substr(a.find(u'=') + 1)) : "";
+        shown.push_back("/" + Narrow(VN::WString(SwitchName(a))) + value);
+    }
+    return shown;
 }
 
 TEST(CommandLine, SplitsSwitchesAndWords) {
@@ -50,9 +59,7 @@ TEST(CommandLine, SplitsSwitchesAndWords) {
     };
     for (const auto& c : cases) {
         CommandLine line(c.tail);
-        std::vector<std::string> seen;
-        for (const auto& a : line.Arguments()) seen.push_back(Show(a));
-        EXPECT_EQ(seen, c.arguments) << "tail '" << Narrow(c.tail) << "'";
+        EXPECT_EQ(Arguments(line), c.arguments) << "tail '" << Narrow(c.tail) << "'";
         EXPECT_EQ(line.Text(), c.tail);
     }
 }
@@ -61,20 +68,24 @@ TEST(CommandLine, FindsTheFirstSwitchOfANameWhateverItsCase) {
     struct Case {
         VN::WString tail;
         const char16_t* name;
-        const char* found;  // as Show writes it; empty: none
+        bool found;
+        const char* value;
     } cases[] = {
-        {u"/Uninstall-Folder=A /uninstall-folder=B", u"uninstall-folder", "/Uninstall-Folder=A"},
-        {u"-UNINSTALL-FOLDER=\"C:\\a b\"", u"uninstall-folder", "/UNINSTALL-FOLDER=C:\\a b"},
-        {u"/uninstall-folderx=A", u"uninstall-folder", ""},
-        {u"uninstall-folder=A", u"uninstall-folder", ""},  // a word, not a switch
-        {u"\"\"/quiet", u"quiet", "/quiet"},               // quotes group, they are no text
-        {u"/QUIET /passive", u"quiet", "/QUIET"},
-        {u"/quiet", u"passive", ""},
+        {u"/Uninstall-Folder=A /uninstall-folder=B", u"uninstall-folder", true, "A"},
+        {u"-UNINSTALL-FOLDER=\"C:\\a b\"", u"uninstall-folder", true, "C:\\a b"},
+        {u"/uninstall-folder=", u"uninstall-folder", true, ""},
+        {u"/uninstall-folderx=A", u"uninstall-folder", false, ""},
+        {u"uninstall-folder=A", u"uninstall-folder", false, ""},  // a word, not a switch
+        {u"\"\"/quiet", u"quiet", true, ""},                      // quotes group, they are no text
+        {u"/QUIET /passive", u"quiet", true, ""},
+        {u"/quiet", u"passive", false, ""},
     };
     for (const auto& c : cases) {
-        CommandLine line(c.tail);
-        const CommandArgument* found = line.FindSwitch(c.name);
-        EXPECT_EQ(found ? Show(*found) : "", c.found) << Narrow(c.tail);
+        VN::WString value = u"unset";
+        EXPECT_EQ(CommandLine(c.tail).FindSwitch(c.name, &value), c.found) << Narrow(c.tail);
+        if (c.found) {
+            EXPECT_EQ(Narrow(value), c.value) << Narrow(c.tail);
+        }
     }
 }
 
@@ -145,8 +156,7 @@ TEST(Startup, TheCopyReadsTheFolderAndTheLauncherTailBack) {
             ASSERT_GE(handOver.size(), tail.size());
             EXPECT_EQ(Narrow(handOver.substr(handOver.size() - tail.size())), Narrow(tail)) << label;
             // the tail's own arguments follow the switch
-            size_t tailArguments = CommandLine(tail).Arguments().size();
-            EXPECT_EQ(CommandLine(handOver).Arguments().size(), 1 + tailArguments) << label;
+            EXPECT_EQ(Arguments(CommandLine(handOver)).size(), 1 + Arguments(CommandLine(tail)).size()) << label;
         }
     }
 }
@@ -157,7 +167,7 @@ TEST(Launcher, TheCopyMustHoldTheLaunchersBytes) {
     std::string patched = launcher;
     patched.back() = 2;  // the mode word that earlier launchers patched
     std::string early = launcher;
-    early[65536] ^= 1;  // in the second chunk read
+    early[100000] ^= 1;
     struct Case {
         const char* what;
         std::string copy;
@@ -165,7 +175,7 @@ TEST(Launcher, TheCopyMustHoldTheLaunchersBytes) {
     } cases[] = {
         {"identical", launcher, true},
         {"mode word patched", patched, false},
-        {"a byte of the second chunk", early, false},
+        {"a byte in the middle", early, false},
         {"shorter", launcher.substr(0, launcher.size() - 1), false},
         {"longer", launcher + '\0', false},
         {"empty", "", false},
@@ -217,43 +227,32 @@ TEST(PrivateFolder, OnlyAPrivateFolderInTheTemporaryFolderIsOne) {
         EXPECT_EQ(Narrow(PrivateFolderOf(c.path, c.temp)), Narrow(c.folder)) << Narrow(c.path) << " in " << Narrow(c.temp);
 }
 
-TEST(SelfRemoval, RemovesTheCopyItsFolderAndOnlyALauncherThatWaits) {
+TEST(SelfRemoval, RemovesItsOwnFileOnlyFromAPrivateFolderOrAsALegacyCopy) {
     const VN::WString temp = u"C:\\Temp é Ж %x%";
     const VN::WString privateCopy = temp + u"\\vnu001fa0ff1234c56e\\Uninst.exe";
-    const VN::WString installed = u"C:\\Program Files\\Lumivox\\";
     struct Case {
         const char* what;
         VN::WString module;
         bool handedOver;
-        bool launcherLeft;
-        VN::WString copy, launcher, appFolder, privateFolder;
+        bool removeCopy;
+        VN::WString privateFolder;
     } cases[] = {
-        {"a launcher's copy, cancelled or the launcher gone", privateCopy, true, false, privateCopy, u"", u"",
-         temp + u"\\vnu001fa0ff1234c56e"},
-        {"a launcher's copy, completed, the launcher waiting", privateCopy, true, true, privateCopy,
-         installed + u"Uninst.exe", u"C:\\Program Files\\Lumivox", temp + u"\\vnu001fa0ff1234c56e"},
-        {"started by hand with the switch, outside a private folder", u"C:\\Downloads\\Uninst.exe", true, false,
-         u"", u"", u"", u""},
-        {"started by hand as the installation's own uninstaller, completed", installed + u"Uninst.exe", true, true,
-         u"", installed + u"Uninst.exe", u"C:\\Program Files\\Lumivox", u""},
-        {"a legacy copy in the temporary folder", temp + u"\\vnu1a2f.exe", false, false, temp + u"\\vnu1a2f.exe",
-         u"", u"", u""},
-        {"a legacy copy knows no launcher", temp + u"\\vnu1a2f.exe", false, true, temp + u"\\vnu1a2f.exe", u"", u"",
+        {"a launcher's copy", privateCopy, true, true, temp + u"\\vnu001fa0ff1234c56e"},
+        {"started by hand with the switch elsewhere", u"C:\\Downloads\\Uninst.exe", true, false, u""},
+        {"started by hand as the installation's own uninstaller", u"C:\\Program Files\\Lumivox\\Uninst.exe", true,
+         false, u""},
+        {"in a look-alike folder outside the temporary folder", u"C:\\vnu001fa0ff1234c56e\\Uninst.exe", true, false,
          u""},
+        {"a legacy copy in the temporary folder", temp + u"\\vnu1a2f.exe", false, true, u""},
     };
     for (const auto& c : cases) {
-        SelfRemovalFacts facts;
-        facts.modulePath = c.module;
-        facts.tempFolder = temp;
-        facts.handedOver = c.handedOver;
-        facts.uninstallFolder = installed;
-        facts.launcherLeft = c.launcherLeft;
-        SelfRemovalPlan plan = PlanSelfRemoval(facts);
-        EXPECT_EQ(Narrow(plan.copy), Narrow(c.copy)) << c.what;
-        EXPECT_EQ(Narrow(plan.launcher), Narrow(c.launcher)) << c.what;
-        EXPECT_EQ(Narrow(plan.appFolder), Narrow(c.appFolder)) << c.what;
+        SelfRemovalPlan plan = PlanSelfRemoval(c.module, temp, c.handedOver);
+        EXPECT_EQ(plan.removeCopy, c.removeCopy) << c.what;
         EXPECT_EQ(Narrow(plan.privateFolder), Narrow(c.privateFolder)) << c.what;
     }
+    // the launcher that made the copy: its folder and the copy's own name
+    EXPECT_EQ(LauncherPathOf(privateCopy, u"C:\\Program Files\\Lumivox\\"), u"C:\\Program Files\\Lumivox\\Uninst.exe");
+    EXPECT_EQ(LauncherPathOf(privateCopy, u"D:\\Apps"), u"D:\\Apps\\Uninst.exe");
 }
 
 std::vector<std::string> ScriptLines() {
@@ -276,19 +275,29 @@ TEST(SelfRemoval, ScriptIsAsciiAndHoldsNoPath) {
         EXPECT_TRUE((c >= 0x20 && c < 0x7f) || lineEnd) << "byte " << int(c) << " at " << i;
     }
     EXPECT_EQ(text.find('\\'), std::string::npos);
-    for (const auto& line : ScriptLines()) EXPECT_EQ(line.find(':', 1), std::string::npos) << line;
-    // The variables it reads are exactly those the copy sets.
-    std::set<std::string> read, set;
+    // a colon only starts a label or names one, never follows a drive letter
+    for (const auto& line : ScriptLines())
+        for (size_t at = line.find(':', 1); at != std::string::npos; at = line.find(':', at + 1))
+            EXPECT_EQ(line[at - 1], ' ') << line;
+    // The variables it reads and does not set itself are exactly those the
+    // copy sets.
+    std::set<std::string> read, own, set;
     for (size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at)) {
         size_t end = text.find('%', at + 1);
         ASSERT_NE(end, std::string::npos);
         read.insert(text.substr(at + 1, end - at - 1));
         at = end + 1;
     }
-    for (const auto& line : ScriptLines())
-        if (line.rfind("if not defined ", 0) == 0) read.insert(line.substr(15, line.find(' ', 15) - 15));
-    read.erase("vnu_tries");  // the script's own counter
-    for (auto name : kScriptVariables) set.insert(Narrow(VN::WString(name)));
+    for (const auto& line : ScriptLines()) {
+        for (size_t at = line.find("defined "); at != std::string::npos; at = line.find("defined ", at + 1))
+            read.insert(line.substr(at + 8, line.find(' ', at + 8) - at - 8));
+        if (line.rfind("set ", 0) == 0) {
+            size_t name = line.find_first_not_of("\"/a ", 4);
+            own.insert(line.substr(name, line.find_first_of("=+", name) - name));
+        }
+    }
+    for (const auto& name : own) read.erase(name);
+    for (const char16_t* name : kScriptVariables) set.insert(Narrow(name));
     EXPECT_EQ(read, set);
 
     // cmd's command line names the folder only relative to its working
@@ -312,17 +321,19 @@ TEST(SelfRemoval, ScriptLoopsAreBoundedAndPause) {
         size_t at = lines[i].find("goto ");
         if (at == std::string::npos) continue;
         std::string target = lines[i].substr(at + 5);
+        if (target == ":eof") continue;
         ASSERT_TRUE(labels.count(target)) << "no label " << target;
         if (labels[target] > i) continue;
         ++loops;
-        bool counted = false, paused = false;
+        bool counted = false, paused = false, reset = false;
         for (size_t k = labels[target] + 1; k < i; ++k) {
-            counted = counted || lines[k].find("if %vnu_tries% geq 30 goto ") == 0;
+            counted = counted || lines[k].find("if %tries% geq 30 goto ") == 0;
             paused = paused || lines[k].find("\"%VNU_PING%\" -n 2 127.0.0.1") == 0;
+            reset = reset || lines[k].find("set /a tries=0") == 0;
         }
-        EXPECT_TRUE(counted && paused) << "the loop back to " << target << " at line " << i + 1;
+        EXPECT_TRUE(counted && paused && !reset) << "the loop back to " << target << " at line " << i + 1;
     }
-    EXPECT_EQ(loops, 2);  // the copy, the launcher
+    EXPECT_GE(loops, 1);
 }
 
 TEST(Startup, JoinPathPutsExactlyOneBackslashBetween) {

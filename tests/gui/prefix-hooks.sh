@@ -28,7 +28,8 @@
 #   registry-removed            the product's key and its entry among the installed
 #                               programs are gone, their parent keys stay
 #   temp-clean                  no "vnu" file or folder left anywhere on drive C, within
-#                               10 s (the planted files below aside)
+#                               10 s (the planted files below aside); the copy whose image
+#                               the scenario checked ran right inside the user's TEMP
 #   odd-temp                    the user's TEMP and TMP set to a new folder whose name
 #                               holds non-ASCII letters, '%', '&', '^', '!' and blanks
 #   plant-old-names PROGRAM     every name an earlier launcher gave its copy and script
@@ -162,6 +163,14 @@ PY
         done
         ;;
     temp-clean)
+        # the driver's last "image" record, its backslashes unescaped
+        image=$(sed -n 's/^image\t//p' "$VNIS_RECORDS" | tail -1 | sed 's/\\\\/\\/g')
+        if [ -n "$image" ]; then
+            user=$(ls "$users" | grep -vx Public | head -1)
+            temp=$(cat "$WINEPREFIX/vnis-test/temp" 2>/dev/null || echo "C:\\users\\$user\\Temp")
+            folder=${image%\\*}
+            [ "${folder%\\*}" = "$temp" ] || die "the copy $image ran outside the temporary folder $temp"
+        fi
         planted=()
         for file in "$WINEPREFIX"/vnis-test/planted.exe "$WINEPREFIX"/vnis-test/planted.bat; do
             [ -e "$file" ] && planted+=(! -samefile "$file")
@@ -185,6 +194,7 @@ PY
         "${VNIS_WINE%/*}/wineserver" -k && "${VNIS_WINE%/*}/wineserver" -w
         seen=$("$VNIS_WINE" cmd /d /c 'echo "%TEMP%"' 2>/dev/null | tr -d '\r')
         case $seen in *'100%x% & ^!(1)'*) ;; *) die "TEMP is $seen, not the new folder" ;; esac
+        mkdir -p "$WINEPREFIX/vnis-test" && printf '%s' "C:\\users\\$user\\$name" >"$WINEPREFIX/vnis-test/temp"
         ;;
     plant-old-names)
         user=$(ls "$users" | grep -vx Public | head -1)

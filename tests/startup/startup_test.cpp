@@ -267,12 +267,8 @@ TEST_F(Startup, TheUninstallerCopyNeedsAFolder) {
     DeleteFileW(launcher.c_str());
 }
 
-// The copy is the launcher's file unchanged, in a new private folder, under
-// the launcher's name; it runs as the uninstaller for the launcher's folder
-// and gets the launcher's own arguments behind the folder switch. Cancelled,
-// it leaves the launcher alone and takes its folder with it.
-TEST_F(Startup, TheLauncherHandsAnIdenticalCopyItsFolder) {
-    std::wstring launcher = CopyAs(L"Uninst.exe", L"C:\\Program Files\\Lumivox Test\\Uninst.exe");
+void HandOverAndCancel(const wchar_t* uninstaller, const wchar_t* keptCopy) {
+    std::wstring launcher = CopyAs(uninstaller, L"C:\\Program Files\\Lumivox Test\\Uninst.exe");
     SetUserString(kAppKey, L"Language", L"en");
     std::set<std::wstring> before = TempEntries();
     const std::wstring arguments = L"/passive -X=\"a b\"";
@@ -286,7 +282,9 @@ TEST_F(Startup, TheLauncherHandsAnIdenticalCopyItsFolder) {
     EXPECT_EQ(made[0].size(), 19u) << Narrow(made[0]);
     EXPECT_TRUE(GetFileAttributesW(folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
     std::wstring copyPath = folder + L"\\Uninst.exe";
-    EXPECT_EQ(ReadBytes(copyPath), ReadBytes(launcher)) << "the copy differs from the launcher";
+    std::string copyBytes = ReadBytes(copyPath);
+    EXPECT_EQ(copyBytes, ReadBytes(launcher)) << "the copy differs from the launcher";
+    if (keptCopy) std::ofstream(WorkFile(keptCopy).c_str(), std::ios::binary) << copyBytes;
 
     HWND wizard = WaitWindow(0, L"#32770", L"Lumivox Uninstall");
     ASSERT_NE(wizard, nullptr) << "the copy did not start as the uninstaller";
@@ -302,7 +300,24 @@ TEST_F(Startup, TheLauncherHandsAnIdenticalCopyItsFolder) {
     CloseHandle(copyProcess);
     EXPECT_TRUE(WaitUntil([&] { return !Exists(folder); })) << "the private folder is still there";
     EXPECT_EQ(NewTempEntries(before), std::vector<std::wstring>()) << "left in the temporary folder";
-    EXPECT_EQ(ReadBytes(launcher).size(), ReadBytes(WorkFile(L"Uninst.exe")).size()) << "the launcher went";
+    EXPECT_EQ(ReadBytes(launcher).size(), ReadBytes(WorkFile(uninstaller)).size()) << "the launcher went";
+}
+
+// The copy is the launcher's file unchanged, in a new private folder, under
+// the launcher's name; it runs as the uninstaller for the launcher's folder
+// and gets the launcher's own arguments behind the folder switch. Cancelled,
+// it leaves the launcher alone and takes its folder with it. A signed
+// uninstaller's copy carries the signature along: its bytes, read while it
+// runs, go to signed-copy.exe, which run.sh verifies with osslsigncode.
+TEST_F(Startup, TheLauncherHandsAnIdenticalCopyItsFolder) {
+    struct Case {
+        const wchar_t* uninstaller;
+        const wchar_t* keptCopy;  // where the running copy's bytes go; null: nowhere
+    } cases[] = {{L"Uninst.exe", nullptr}, {L"Uninst-signed.exe", L"signed-copy.exe"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.uninstaller));
+        HandOverAndCancel(c.uninstaller, c.keptCopy);
+    }
 }
 
 // When the copy cannot be made, nothing starts, nothing stays, and the
