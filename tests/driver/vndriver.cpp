@@ -1135,9 +1135,10 @@ bool Session::RunWatched(const Arguments& args, std::string& error) {
     }
     bool all = args.Get(L"--all") == L"1";
     g_created.clear();
+    // not WINEVENT_SKIPOWNPROCESS: Wine 8 then delivers no event of the
+    // watched process either (the driver makes no window of its own)
     HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_SHOW, nullptr, WindowEvent,
-                                         all ? 0 : process.dwProcessId, 0,
-                                         WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
+                                         all ? 0 : process.dwProcessId, 0, WINEVENT_OUTOFCONTEXT);
     if (!hook) {
         TerminateProcess(process.hProcess, 1);
         CloseHandle(process.hThread);
