@@ -9,6 +9,7 @@
 #include "engine/registry_keys.h"
 #include "engine/removal_scope.h"
 #include "engine/programs_entry.h"
+#include "engine/run_log.h"
 #include "engine/run_platform.h"
 #include "engine/scramble.h"
 #include "engine/settings.h"
@@ -64,8 +65,13 @@ void ExtractFolder(ZipArchive& archive, const VN::WString& folder, const DataNod
         log.RecordFile(JoinPath(folder, *target));
         // A file that was not written now may be an earlier installation's
         // plain copy: unscrambling it would garble it.
-        if (found && archive.ExtractEntryToFile(entry.index, *target) == ExtractStatus::Ok)
+        if (!found) {
+            LogError(u"not in the payload: " + value->WString(), 0);
+        } else if (archive.ExtractEntryToFile(entry.index, *target) == ExtractStatus::Ok) {
             UnscrambleFile(folder, *target);
+        } else {
+            LogError(u"cannot extract " + JoinPath(folder, *target), platform::LastSystemError());
+        }
     }
     for (const auto& child : node.Children()) {
         if (auto name = TargetName(folder, child->Name()))
@@ -105,7 +111,8 @@ void RunInstallation(SetupState& state, const DataNode* reg) {
     if (const DataNode* vndtset = state.settings.FindChild("vndtset")) WriteApplicationSettings(*vndtset);
     if (reg) WriteRegistryEntries(*reg);
     state.log.RecordFile(state.logPath);
-    state.log.Save(platform::FileSystemPath(state.logPath));
+    if (!state.log.Save(platform::FileSystemPath(state.logPath)))
+        LogError(u"cannot save the uninstall log " + state.logPath, platform::LastSystemError());
     // last: its size counts the saved log
     if (const DataNode* arp = state.settings.FindChild("arp"))
         if (!WriteProgramsEntry(*arp)) state.failed = true;
@@ -124,6 +131,7 @@ void ReportRange(uint32_t total) {
 VN::WString ProgressLine(const VN::WString& label, const VN::WString& detail) { return label + u' ' + detail; }
 
 void ReportProgress(const VN::WString& text, bool step) {
+    LogLine(text);
     if (g_receiver) g_receiver->AddLine(text, step);
 }
 
@@ -147,7 +155,8 @@ unsigned SetupWorker() {
     else
         RunInstallation(state, reg);
     ReportProgress(GetText("tCompleted"), true);
-    platform::PauseMilliseconds(kFinalPauseMs);
+    // the pause lets a user read the last line; nobody reads an unattended run
+    if (!state.unattended) platform::PauseMilliseconds(kFinalPauseMs);
     state.running = false;
     state.completed = true;
     if (g_receiver) g_receiver->End();
@@ -197,7 +206,10 @@ void WriteRegistryEntries(const DataNode& reg) {
         for (const auto& values : entry->Children()) {
             created.clear();
             platform::RegistryKeyHandle handle = platform::CreateRegistryKey(root, *key, &created);
-            if (!handle) continue;
+            if (!handle) {
+                LogError(u"cannot create the registry key " + *key, platform::LastSystemError());
+                continue;
+            }
             // An update finds the keys of the first installation there and
             // records none of them again: their records stay in its log.
             for (const VN::WString& made : created) log.RecordKey(FormatKeyRecord(root, made));

@@ -218,9 +218,12 @@ RegistryKeyHandle CreateRegistryKey(uint32_t root, const VN::WString& key, std::
         existing = cut == VN::WString::npos ? 0 : cut;
     }
     HKEY opened = nullptr;
-    if (RegCreateKeyExW(rootKey, VN::WidePtr(key), 0, nullptr, REG_OPTION_NON_VOLATILE, kKeyAccess, nullptr,
-                        &opened, nullptr) != ERROR_SUCCESS)
+    LONG status = RegCreateKeyExW(rootKey, VN::WidePtr(key), 0, nullptr, REG_OPTION_NON_VOLATILE, kKeyAccess, nullptr,
+                                  &opened, nullptr);
+    if (status != ERROR_SUCCESS) {
+        SetLastError(DWORD(status));  // the registry answers its error instead of setting it
         return nullptr;
+    }
     for (size_t end = existing; created && end < key.size();) {
         end = key.find(u'\\', end + 1);
         if (end == VN::WString::npos) end = key.size();

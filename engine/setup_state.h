@@ -35,6 +35,8 @@ struct SetupState {
     bool updateMode = false;
     bool uninstallMode = false;
     bool userOnly = false;
+    // /quiet or /passive: no question, no final pause, no application start
+    bool unattended = false;
     // Written by the worker, read by the user-interface thread.
     std::atomic<bool> running = false;
     std::atomic<bool> completed = false;

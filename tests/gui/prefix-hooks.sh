@@ -12,6 +12,9 @@
 #                               nothing else
 #   same-file WINPATH FILE      the file at the Windows path equals FILE
 #   registry-value NAME VALUE   the product's registry value NAME reads VALUE
+#   no-registry-value NAME      the product has no registry value NAME
+#   run-log WINPATH REGEX...    the /log file: UTF-8, every line an entry with its
+#                               time, and for each REGEX an entry whose text matches
 #   desktop-shortcut | no-desktop-shortcut
 #   start-menu-shortcut         Lumivox.lnk in the Start-menu folder Lumivox
 #   no-start-menu-folder        no folder Lumivox in the Start-menu folder
@@ -93,6 +96,30 @@ case ${1:-} in
     registry-value)
         "$VNIS_WINE" reg query "$key" /v "$2" 2>/dev/null | tr -d '\r' | grep -Eq "REG_SZ[[:space:]]+$3\$" ||
             die "$key $2 is not $3"
+        ;;
+    no-registry-value)
+        if "$VNIS_WINE" reg query "$key" /v "$2" >/dev/null 2>&1; then die "$key $2 is there"; fi
+        ;;
+    run-log)
+        file=$(unix_path "$2") || die "no Unix path for $2"
+        shift 2
+        python3 - "$file" "$@" <<'PY' || die "the log $file is not as expected"
+import re, sys
+path, patterns = sys.argv[1], sys.argv[2:]
+data = open(path, "rb").read()
+text = data.decode("utf-8")  # fails on anything but UTF-8
+entries = []
+for line in text.split("\r\n")[:-1] if text.endswith("\r\n") else [None]:
+    if line is None:
+        sys.exit(f"{path} does not end with a whole line")
+    match = re.fullmatch(r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} (.*)", line)
+    if not match:
+        sys.exit(f"not an entry: {line!r}")
+    entries.append(match.group(1))
+for pattern in patterns:
+    if not any(re.search(pattern, entry) for entry in entries):
+        sys.exit(f"no entry matches {pattern!r} in:\n" + "\n".join(entries))
+PY
         ;;
     desktop-shortcut)
         [ -n "$(desktop_links)" ] || die "no shortcut on the desktop"

@@ -21,9 +21,11 @@ for a later one lies in WINEPREFIX/vnis-test, outside the Windows drive.
                             files: same numbering, only that folder and its files added
   lines-follow-log          the driver's last list items are the uninstallation's lines
                             for the kept log: its files in order, its folders backwards
-  log-removed [--but-folder-with NAME]
-                            nothing the kept log lists is left; with NAME, the
-                            installation folder stays holding that file alone
+  log-removed [--but-folder-with NAME | --launcher-may-stay NAME]
+                            nothing the kept log lists is left; with --but-folder-with
+                            the installation folder stays holding file NAME alone; with
+                            --launcher-may-stay the launcher NAME and its folder may
+                            still be there (its removal waits for the launcher's end)
   tamper-log                plants records in uninst.dat of files and empty folders outside
                             the installation folder (absolute, through "..", another drive,
                             "\\\\?\\" and "\\\\.\\" forms, a share), and replaces the recorded folder "data"
@@ -406,19 +408,27 @@ def check_lines_follow_log():
 
 def check_log_removed(args):
     log = kept_log()
-    keep = None
+    keep = launcher = None
     if args[:1] == ["--but-folder-with"] and len(args) == 2:
         keep = args[1]
+    elif args[:1] == ["--launcher-may-stay"] and len(args) == 2:
+        launcher = args[1]
     elif args:
-        raise SystemExit("usage: log-removed [--but-folder-with NAME]")
+        raise SystemExit("usage: log-removed [--but-folder-with NAME | --launcher-may-stay NAME]")
     if not log["f"]:
         fail("the kept log lists no files")
     for path in log["f"]:
+        if launcher is not None and path == log["folder"] + "\\" + launcher:
+            continue
         if unix(path).exists():
             fail(f"{path} is still there")
     for path in log["d"]:
         there = unix(path).exists()
-        if keep is not None and path == log["folder"]:
+        if launcher is not None and path == log["folder"]:
+            held = sorted(p.name for p in unix(path).iterdir()) if there else []
+            if held not in ([], [launcher]):
+                fail(f"the installation folder holds {held}, expected at most {launcher}")
+        elif keep is not None and path == log["folder"]:
             held = sorted(p.name for p in unix(path).iterdir()) if there else []
             if held != [keep]:
                 fail(f"the installation folder holds {held}, expected only {keep}")

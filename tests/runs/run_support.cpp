@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/run_log.h"
 #include "engine/run_platform.h"
 #include "engine/setup_state.h"
 #include "texts/language_pack.h"
@@ -58,6 +59,7 @@ void RunTest::SetUp() {
     fake_platform::Reset();
 #endif
     ResetSetupState();
+    ResetRunLog();
     ResetLanguages();
     ResetMacros();
     LoadLanguagePack(MakeEnglishPack());
@@ -69,6 +71,7 @@ void RunTest::SetUp() {
 void RunTest::TearDown() {
     SetProgressReceiver(nullptr);
     ResetSetupState();
+    ResetRunLog();
     ResetLanguages();
     ResetMacros();
 }
