@@ -76,16 +76,6 @@ bool ElementsAcceptable(std::u16string_view rest, size_t minimum) {
     return count >= minimum;
 }
 
-// Not std::to_string: in the setup program it would bring mingw's printf.
-VN::WString Decimal(uint32_t value) {
-    VN::WString text;
-    do {
-        text.insert(text.begin(), char16_t(u'0' + value % 10));
-        value /= 10;
-    } while (value != 0);
-    return text;
-}
-
 // FNV-1a, 64 bits, over the UTF-16 units' low and high bytes.
 uint64_t HashText(const VN::WString& text) {
     uint64_t hash = 14695981039346656037ull;
@@ -223,7 +213,7 @@ VN::WString ProductLockName(const DataNode& settings) {
     const DataNode* reg = settings.FindChild("reg");
     const DataNode* own = reg ? reg->FindChild("reg") : nullptr;
     if (own && !own->GetWStringRef("key").empty())
-        identity = Decimal(own->GetDword("root", 0xFFFFFFFFu)) + u"\\" + own->GetWStringRef("key");
+        identity = VN::DecimalText(own->GetDword("root", 0xFFFFFFFFu)) + u"\\" + own->GetWStringRef("key");
     else
         identity = settings.GetWStringRef("deffolder");
     uint64_t hash = HashText(identity);
