@@ -25,7 +25,7 @@ bool SkinBackgroundResult(LRESULT& result) {
     return true;
 }
 
-CBasePage::CBasePage(const PageSpec& page)
+CBasePage::CBasePage(const PageDefinition& page)
     : CDialogWindow(page.templateId),
       key_(page.key),
       framed_(page.framed),

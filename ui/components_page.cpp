@@ -139,7 +139,7 @@ bool ApplicationIsClosed(HWND owner) {
     return false;
 }
 
-CComponentsPage::CComponentsPage() : CBasePage(GetPageSpec(PageKind::Components, GetSetupState().uninstallMode)) {}
+CBasePage* NewComponentsPage(const PageDefinition& page) { return new CComponentsPage(page); }
 
 CComponentsPage::~CComponentsPage() {
     // The window (and the tree that shows the pictures) goes first.
