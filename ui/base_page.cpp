@@ -51,6 +51,14 @@ bool CBasePage::OnShow() {
     return true;
 }
 
+void CBasePage::EnableNext(bool enabled) {
+    next_.enabled = enabled;
+    // Only the current page is visible; the frame applies the state of the
+    // others when it shows them.
+    if (GetWindowLongPtrW(Handle(), GWL_STYLE) & WS_VISIBLE)
+        EnableWindow(GetDlgItem(GetParent(Handle()), IDOK), enabled);
+}
+
 void CBasePage::PaintWelcomeArtwork() {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(Handle(), &paint);

@@ -39,6 +39,9 @@ protected:
     std::string TextKey() const;
     // The start and finish pages' artwork: "bg" under the top band "header".
     void PaintWelcomeArtwork();
+    // Enables or greys the frame's Next button for this page, at once when
+    // the page is current and otherwise when it is shown next.
+    void EnableNext(bool enabled);
 
 private:
     std::string key_;

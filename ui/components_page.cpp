@@ -276,6 +276,5 @@ void CComponentsPage::Describe(HTREEITEM item) {
 }
 
 void CComponentsPage::UpdateSpaceText() {
-    VN::WString text = GetText("tSpaceR") + u' ' + FormatSize(SelectedSize(GetSetupState().components));
-    SetItemText(IDC_COMPONENTS_SPACE, text);
+    SetItemText(IDC_COMPONENTS_SPACE, SpaceText("tSpaceR", SelectedSize(GetSetupState().components)));
 }

@@ -105,7 +105,7 @@ void CMainDlg::SetIcons() {
 }
 
 void CMainDlg::CreatePages() {
-    WizardPages sequence = PagesOf(WizardRun{GetSetupState().uninstallMode});
+    WizardPages sequence = PagesOf(WizardRun{GetSetupState().uninstallMode, OffersFolderChoice()});
     for (size_t i = 0; i < sequence.count; ++i) AddPage(*sequence.rows[i]);
 }
 

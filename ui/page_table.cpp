@@ -27,28 +27,32 @@ constexpr ButtonState Shown(int textKey) { return ButtonState{true, true, textKe
 constexpr ButtonState Greyed(int textKey) { return ButtonState{true, false, textKey}; }
 
 constexpr unsigned kBoth = kInstallWizard | kUninstallWizard;
+constexpr PageCondition kAlways = PageCondition::Always;
 
 // In the order the wizards walk them. A page of the uninstall wizard reads
 // its texts under its key with "U" appended.
 constexpr PageDefinition kPages[] = {
-    // template, key, framed, Back, Next, Cancel, focus, wizards, class
-    {IDD_WELCOME, "PS", false, kHidden, Shown(kNextText), kCancel, 0, kBoth, NewStartPage},
-    {IDD_LICENSE, "PL", true, kBack, Shown(kAgreeText), kCancel, IDC_LICENSE_TEXT, kInstallWizard,
+    // template, key, framed, Back, Next, Cancel, focus, wizards, condition, class
+    {IDD_WELCOME, "PS", false, kHidden, Shown(kNextText), kCancel, 0, kBoth, kAlways, NewStartPage},
+    {IDD_LICENSE, "PL", true, kBack, Shown(kAgreeText), kCancel, IDC_LICENSE_TEXT, kInstallWizard, kAlways,
      NewLicensePage},
-    {IDD_COMPONENTS, "PC", true, kBack, Shown(kInstallText), kCancel, IDC_COMPONENTS_TREE, kInstallWizard,
+    {IDD_FOLDER, "PD", true, kBack, Shown(kNextText), kCancel, IDC_FOLDER_PATH, kInstallWizard,
+     PageCondition::FolderChoice, NewFolderPage},
+    {IDD_COMPONENTS, "PC", true, kBack, Shown(kInstallText), kCancel, IDC_COMPONENTS_TREE, kInstallWizard, kAlways,
      NewComponentsPage},
-    {IDD_UNINSTALL, "PU", true, kBack, Shown(kUninstallText), kCancel, 0, kUninstallWizard,
+    {IDD_UNINSTALL, "PU", true, kBack, Shown(kUninstallText), kCancel, 0, kUninstallWizard, kAlways,
      NewUninstallPage},
-    {IDD_INSTALLING, "PI", true, Greyed(kBackText), Greyed(kNextText), Greyed(kCancelText), 0, kBoth,
+    {IDD_INSTALLING, "PI", true, Greyed(kBackText), Greyed(kNextText), Greyed(kCancelText), 0, kBoth, kAlways,
      NewInstallingPage},
-    {IDD_WELCOME, "PF", false, kHidden, kHiddenNext, Shown(kFinishText), 0, kInstallWizard, NewFinishPage},
-    {IDD_WELCOME, "PF", false, kHidden, kHiddenNext, Shown(kCloseText), 0, kUninstallWizard, NewFinishPage},
+    {IDD_WELCOME, "PF", false, kHidden, kHiddenNext, Shown(kFinishText), 0, kInstallWizard, kAlways, NewFinishPage},
+    {IDD_WELCOME, "PF", false, kHidden, kHiddenNext, Shown(kCloseText), 0, kUninstallWizard, kAlways, NewFinishPage},
 };
 
 static_assert(sizeof(kPages) / sizeof(kPages[0]) <= kMaxWizardPages, "a wizard may hold every row");
 
 bool Shows(const PageDefinition& page, const WizardRun& run) {
-    return page.wizards & (run.uninstallMode ? kUninstallWizard : kInstallWizard);
+    if (!(page.wizards & (run.uninstallMode ? kUninstallWizard : kInstallWizard))) return false;
+    return page.condition == PageCondition::Always || run.folderChoice;
 }
 
 }  // namespace

@@ -14,6 +14,9 @@ using PageFactory = CBasePage* (*)(const PageDefinition& definition);
 // The wizards a row belongs to.
 enum PageWizards : unsigned { kInstallWizard = 1, kUninstallWizard = 2 };
 
+// When a row's page is part of its wizard.
+enum class PageCondition { Always, FolderChoice };
+
 // Everything the frame knows about a page before it exists: one row of the
 // page table.
 struct PageDefinition {
@@ -25,12 +28,14 @@ struct PageDefinition {
     ButtonState cancel;
     int focusControl;  // 0: the frame places the focus
     unsigned wizards;  // PageWizards
+    PageCondition condition;
     PageFactory create;
 };
 
 // What decides the pages of one run.
 struct WizardRun {
     bool uninstallMode = false;
+    bool folderChoice = false;  // OffersFolderChoice
 };
 
 constexpr size_t kMaxWizardPages = 8;
@@ -47,6 +52,7 @@ WizardPages PagesOf(const WizardRun& run);
 // Each page class's factory, defined beside the class.
 CBasePage* NewStartPage(const PageDefinition& definition);
 CBasePage* NewLicensePage(const PageDefinition& definition);
+CBasePage* NewFolderPage(const PageDefinition& definition);
 CBasePage* NewComponentsPage(const PageDefinition& definition);
 CBasePage* NewUninstallPage(const PageDefinition& definition);
 CBasePage* NewInstallingPage(const PageDefinition& definition);

@@ -69,6 +69,8 @@ struct PageCase {
 const PageCase kStart{"start", IDD_WELCOME, "PS", false, {false, false, 0}, {true, true, 101}, {true, true, 2}, 0};
 const PageCase kLicense{"license", IDD_LICENSE, "PL", true, {true, true, 1007}, {true, true, 102}, {true, true, 2},
                         IDC_LICENSE_TEXT};
+const PageCase kFolder{"folder", IDD_FOLDER, "PD", true, {true, true, 1007}, {true, true, 101}, {true, true, 2},
+                       IDC_FOLDER_PATH};
 const PageCase kComponents{"components", IDD_COMPONENTS, "PC", true, {true, true, 1007}, {true, true, 103},
                            {true, true, 2}, IDC_COMPONENTS_TREE};
 const PageCase kUninstall{"uninstall", IDD_UNINSTALL, "PU", true, {true, true, 1007}, {true, true, 105},
@@ -81,13 +83,17 @@ const PageCase kClose{"finish", IDD_WELCOME, "PF", false, {false, false, 0}, {fa
 
 struct RunCase {
     const char* what;
-    WizardRun run;  // uninstall mode
+    WizardRun run;  // uninstall mode, folder choice
     std::vector<const PageCase*> pages;
 };
 
 const RunCase kRuns[] = {
-    {"installation", {false}, {&kStart, &kLicense, &kComponents, &kInstalling, &kFinish}},
-    {"uninstallation", {true}, {&kStart, &kUninstall, &kInstalling, &kClose}},
+    {"installation", {false, false}, {&kStart, &kLicense, &kComponents, &kInstalling, &kFinish}},
+    {"installation with the folder page", {false, true},
+     {&kStart, &kLicense, &kFolder, &kComponents, &kInstalling, &kFinish}},
+    {"uninstallation", {true, false}, {&kStart, &kUninstall, &kInstalling, &kClose}},
+    // the folder choice belongs to the installation wizard alone
+    {"uninstallation, folder choice asked", {true, true}, {&kStart, &kUninstall, &kInstalling, &kClose}},
 };
 
 void ExpectButton(const ButtonState& got, const ButtonState& want, const char* button, const char* key) {
@@ -169,6 +175,7 @@ CBasePage* Made(const char* name) {
 
 CBasePage* NewStartPage(const PageDefinition&) { return Made("start"); }
 CBasePage* NewLicensePage(const PageDefinition&) { return Made("license"); }
+CBasePage* NewFolderPage(const PageDefinition&) { return Made("folder"); }
 CBasePage* NewComponentsPage(const PageDefinition&) { return Made("components"); }
 CBasePage* NewUninstallPage(const PageDefinition&) { return Made("uninstall"); }
 CBasePage* NewInstallingPage(const PageDefinition&) { return Made("installing"); }
