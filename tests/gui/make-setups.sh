@@ -8,6 +8,9 @@
 #   WORK/folder.exe          the example with the folder page (dirpage)
 #   WORK/bulk.exe            the example with 6000 more small files, so that a run
 #                            lasts a few seconds under Wine
+#   WORK/extra.exe           the example with 300 more small files in extra/: an
+#                            update that adds a folder to an installation
+#   WORK/newer.exe           the example as version 2.2.0, an upgrade over it
 #   WORK/readonly.exe        the example with readme.txt read-only, built from
 #                            WORK/readonly-project, which stays for comparisons
 #   WORK/signed/*.exe        lumivox.exe signed with a throw-away certificate, and
@@ -41,11 +44,24 @@ rm -rf "$work/folder-project"
 
 cp -r "$project" "$work/bulk-project"
 mkdir "$work/bulk-project/files/bulk"
-for i in $(seq 6000); do  # prefix-state.py expects this count
+for i in $(seq 6000); do
     printf 'file %d of the bulk\n' "$i" >"$work/bulk-project/files/bulk/$i.txt"
 done
 "$vnpack" build "$work/bulk-project" -o "$work/bulk.exe" --arch x64 --stub "$stub" >/dev/null
 rm -rf "$work/bulk-project"
+
+cp -r "$project" "$work/extra-project"
+mkdir "$work/extra-project/files/extra"
+for i in $(seq 300); do  # update_log.vds expects this count
+    printf 'extra file %d\n' "$i" >"$work/extra-project/files/extra/$i.txt"
+done
+"$vnpack" build "$work/extra-project" -o "$work/extra.exe" --arch x64 --stub "$stub" >/dev/null
+rm -rf "$work/extra-project"
+cp -r "$project" "$work/newer-project"
+sed -i 's/^ver = "2.1.2"/ver = "2.2.0"/' "$work/newer-project/project.toml"
+grep -q '^ver = "2.2.0"' "$work/newer-project/project.toml" || { echo "make-setups: no ver line to change" >&2; exit 1; }
+"$vnpack" build "$work/newer-project" -o "$work/newer.exe" --arch x64 --stub "$stub" >/dev/null
+rm -rf "$work/newer-project"
 
 cp -r "$project" "$work/readonly-project"
 chmod a-w "$work/readonly-project/files/readme.txt"

@@ -27,9 +27,14 @@
 # With --own-copy the program runs from a copy of its own in
 # the scenario's work folder: a setup started as an uninstaller removes its
 # executable when it ends, which must not be the file other scenarios start.
+# In a driver line, {program} stands for the program's Windows path and
+# {setups} for that of VNIS_SETUPS. With --driver-starts the program is not
+# started here: the scenario starts it (run-watched, which watches its
+# windows from its first instruction) and checks its exit code itself.
 # Xvfb, the wineserver and the prefix are always ended and removed, also on
 # failure.
 set -u
+started=$EPOCHREALTIME
 
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=cmake/wine-prefix.sh
@@ -42,7 +47,7 @@ usage() {
     exit 2
 }
 
-root='' driver='' scenario='' expect_exit='' shots='' exit_timeout=20 own_copy=''
+root='' driver='' scenario='' expect_exit='' shots='' exit_timeout=20 own_copy='' driver_starts=''
 expect_output=() before=() after=()
 while [ $# -gt 0 ]; do
     case $1 in
@@ -56,6 +61,7 @@ while [ $# -gt 0 ]; do
         --before) before+=("$2"); shift 2 ;;
         --after) after+=("$2"); shift 2 ;;
         --own-copy) own_copy=1; shift ;;
+        --driver-starts) driver_starts=1; shift ;;
         --) shift; break ;;
         *) usage ;;
     esac
@@ -81,6 +87,18 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+
+# Seconds since the script started, to a tenth: each step is shown with it,
+# so that a slow one stands out in the test's log.
+elapsed() {
+    local now=$EPOCHREALTIME tenths
+    tenths=$(( (10#${now//[.,]/} - 10#${started//[.,]/}) / 100000 ))
+    printf '%d.%d' $((tenths / 10)) $((tenths % 10))
+}
+
+step() {
+    printf '> %s  [%s s]\n' "$1" "$(elapsed)"
+}
 
 fail() {
     echo "FAIL: $*"
@@ -113,6 +131,16 @@ export WINEPREFIX=$prefix
 # captions that a window manager would, so screenshots show them.
 printf '\n[Software\\\\Wine\\\\Explorer] 0\n"Desktop"="Default"\n\n[Software\\\\Wine\\\\Explorer\\\\Desktops] 0\n"Default"="%s"\n' \
     "$screen" >>"$prefix/user.reg"
+# One wineserver for the whole scenario (cleanup ends it): Wine's own
+# services then start once, and every later Wine process of the hooks and
+# the program starts in half a second instead of the seconds it takes when
+# a server that ended on its own must start them again. They live as long
+# as the server and keep the output of the process that started them
+# open, so they are started here, with nowhere to write: started by a hook
+# that reads a Wine program's output through a pipe, they would hold it
+# open and the hook would wait for them forever.
+"$VNIS_WINESERVER" -p
+"$VNIS_WINE" cmd /c exit 0 </dev/null >/dev/null 2>&1
 
 export VNIS_WINE
 export VNIS_RECORDS=$work/records
@@ -134,8 +162,18 @@ if ! run_hooks before "${before[@]}"; then
     exit 1
 fi
 
-"$VNIS_WINE" "$@" >"$work/program.out" 2>"$work/program.err" &
-program_pid=$!
+windows_path() {
+    WINEDEBUG=-all "$VNIS_WINE" winepath -w "$1" 2>/dev/null | tr -d '\r'
+}
+program_windows=$(windows_path "$1")
+setups_windows=''
+[ -n "${VNIS_SETUPS:-}" ] && setups_windows=$(windows_path "$VNIS_SETUPS")
+
+if [ -z "$driver_starts" ]; then
+    step "start $(basename "$1") ${*:2}"
+    "$VNIS_WINE" "$@" >"$work/program.out" 2>"$work/program.err" &
+    program_pid=$!
+fi
 
 coproc DRIVER { exec "$VNIS_WINE" "$driver" - 2>"$work/driver.err"; }
 
@@ -169,11 +207,13 @@ while IFS= read -r line <&4 || [ -n "$line" ]; do
             fi
             ;;
         hook\ *)
-            echo "> $trimmed"
+            step "$trimmed"
             run_hooks scenario "bash '$here/prefix-hooks.sh' ${trimmed#hook }" || { echo "  at $scenario:$number"; break; }
             ;;
         *)
-            echo "> $trimmed"
+            trimmed=${trimmed//\{program\}/"$program_windows"}
+            trimmed=${trimmed//\{setups\}/"$setups_windows"}
+            step "$trimmed"
             converse "$trimmed" || { echo "  at $scenario:$number"; break; }
             ;;
     esac
@@ -187,16 +227,22 @@ fi
 # failure it is likely still waiting for input, so it is not waited for long.
 [ "$failed" = 1 ] && exit_timeout=2
 code=''
+if [ -n "$driver_starts" ]; then
+    exit_timeout=0
+    : >"$work/program.out"
+fi
 for _ in $(seq $((exit_timeout * 10))); do
     kill -0 "$program_pid" 2>/dev/null || break
     sleep 0.1
 done
-if kill -0 "$program_pid" 2>/dev/null; then
+if [ -n "$driver_starts" ]; then
+    :
+elif kill -0 "$program_pid" 2>/dev/null; then
     fail "the program did not exit within $exit_timeout s"
 else
     wait "$program_pid"
     code=$?
-    echo "program exit code: $code"
+    echo "program exit code: $code  [$(elapsed) s]"
     if [ -n "$expect_exit" ] && [ "$code" != "$expect_exit" ]; then
         fail "exit code $code, expected $expect_exit"
     fi
@@ -213,4 +259,4 @@ if [ "$failed" = 1 ]; then
     show_file "hooks" "$work/hooks.log"
     exit 1
 fi
-echo "PASS: $(basename "$scenario")"
+echo "PASS: $(basename "$scenario")  [$(elapsed) s]"

@@ -92,9 +92,13 @@ en = "license/en.rtf"
 [reg.reg]
 root = "HKCU"
 key = 'SOFTWARE\Kestrova\Lumivox'
+delete_key = true
 [reg.reg.values]
 Version = "#ver#"
 Flags = 7
+
+[uninstall_entry]
+publisher = "Kestrova"
 
 [cds]
 n = "#title#.lnk"

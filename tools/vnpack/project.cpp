@@ -7,7 +7,9 @@
 #include <set>
 
 #include "tools/vnpack/pack_error.h"
+#include "tools/vnpack/registry_rules.h"
 #include "tools/vnpack/toml_reader.h"
+#include "tools/vnpack/uninstall_entry.h"
 
 namespace vnpack {
 
@@ -65,6 +67,7 @@ private:
     void ReadLicenses();
     void ReadRegistry();
     void ReadRegistryEntry(const std::string& name, const toml::table& table, DataNode& node);
+    void CheckWholeKey(const toml::node& at, const std::string& where, uint32_t root, const std::string& key);
     void ReadShortcut(const toml::table& table, const std::string& where, DataNode& node);
     void ReadShortcutFolder(const toml::table& table, const std::string& where, DataNode& node, bool isRoot);
     void ReadVndtSet();
@@ -90,7 +93,7 @@ void ProjectLoader::Load() {
     t_.CheckKeys(t_.Root(),
                  {"ver", "deffolder", "exe", "useronly", "dirpage", "fsize", "fcount", "url_uninst", "url_cancel", "fixedloc",
                   "languages", "files", "uninstaller", "crypt", "location", "macros", "langs", "zones", "license",
-                  "reg", "cds", "cp", "vndtset", "update", "signing"},
+                  "reg", "cds", "cp", "vndtset", "update", "signing", "uninstall_entry"},
                  "project.toml");
     LoadLanguages();
     if (const toml::node* n = t_.Root().get("crypt")) {
@@ -125,6 +128,7 @@ void ProjectLoader::Load() {
         p_.warnings.push_back(t_.Name() + ": no [location]: the setup will not know where to install");
     ReadLicenses();
     ReadRegistry();
+    ReadUninstallEntry(t_, s, p_.files, uninstaller_);
     if (const toml::table* cds = OptionalTable("cds")) ReadShortcut(*cds, "[cds]", *s.FindChild("cds", true));
     if (const toml::table* cp = OptionalTable("cp")) ReadShortcutFolder(*cp, "[cp]", *s.FindChild("cp", true), true);
 
@@ -329,22 +333,22 @@ void ProjectLoader::ReadRegistryEntry(const std::string& name, const toml::table
     SetDword(node, "root", rootCode);
     const toml::node& keyNode = t_.Require(table, "key", where);
     std::string key = t_.String(keyNode, where + ".key");
-    // The uninstaller deletes the key recursively: an empty key would be the whole root.
     if (key.find_first_not_of("\\ ") == std::string::npos)
-        t_.Fail(keyNode, where + ".key must name a key below the root; an empty key would make the uninstaller "
-                                 "delete the whole root");
-    if (key.find('#') != std::string::npos)
-        p_.warnings.push_back(t_.Name() + ":" + std::to_string(TomlReader::LineOf(keyNode)) + ": " + where +
-                              ".key contains '#': the setup writes the key with macros expanded but the "
-                              "uninstaller deletes it by the text as written, so it will stay behind");
+        t_.Fail(keyNode, where + ".key must name a key below the root; an empty key would be the whole root");
     node.SetWString("key", W(key));
+    if (const toml::node* whole = table.get("delete_key")) {
+        if (t_.Bool(*whole, where + ".delete_key")) {
+            CheckWholeKey(*whole, where, rootCode, key);
+            SetBool(node, "delkey", true);
+        }
+    }
     for (auto [k, v] : TomlReader::InFileOrder(table)) {
         std::string group(k->str());
-        if (group == "root" || group == "key") continue;
+        if (group == "root" || group == "key" || group == "delete_key") continue;
         const toml::table* values = v->as_table();
         if (!values)
             t_.Fail(*k, "'" + group + "' in " + where + " must be a table of registry values, such as " + where +
-                            ".values; the entry's own keys are root and key");
+                            ".values; the entry's own keys are root, key and delete_key");
         DataNode* child = node.FindChild(group, true);
         for (auto [vk, vv] : TomlReader::InFileOrder(*values)) {
             std::string valueName(vk->str());
@@ -358,6 +362,41 @@ void ProjectLoader::ReadRegistryEntry(const std::string& name, const toml::table
                                  TomlReader::TypeName(*vv));
         }
     }
+}
+
+// The uninstaller deletes an entry's key whole only when the entry asks for
+// it; a key that others share would take their data with it.
+void ProjectLoader::CheckWholeKey(const toml::node& at, const std::string& where, uint32_t root,
+                                  const std::string& key) {
+    std::string prefix = where + ".delete_key: ";
+    if (key.find('#') != std::string::npos)
+        t_.Fail(at, prefix + "a key deleted whole must be written without macros ('#'), so that it can be "
+                             "checked here; leave delete_key out to delete only the entry's values");
+    std::string reason;
+    switch (CheckWholeKeyDeletion(root, key)) {
+        case WholeKeyRule::Allowed:
+            return;
+        case WholeKeyRule::Root:
+            reason = "names the whole root";
+            break;
+        case WholeKeyRule::OutsideSoftware:
+            reason = "is not below Software: it holds settings of the system or of every program";
+            break;
+        case WholeKeyRule::TooShallow:
+            reason = "is shared by many products: only a key at least two levels below Software (such as "
+                     "Software\\Publisher\\Product) is a product's own";
+            break;
+        case WholeKeyRule::SharedClass:
+            reason = "is a file type, a class root or a list of handlers that other programs share";
+            break;
+        case WholeKeyRule::SystemKey:
+            reason = "belongs to Windows: below Software\\Microsoft only an uninstall entry "
+                     "(...\\CurrentVersion\\Uninstall\\NAME) or an App Paths entry is a product's own, and "
+                     "Software\\Policies is the administrators'";
+            break;
+    }
+    t_.Fail(at, prefix + "the key '" + key + "' " + reason +
+                    "; leave delete_key out to delete only the values the entry writes");
 }
 
 void ProjectLoader::ReadShortcut(const toml::table& table, const std::string& where, DataNode& node) {
