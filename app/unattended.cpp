@@ -18,14 +18,14 @@ enum class SwitchValue { None, Required };
 
 enum class SwitchId { Quiet, Passive, Dir, Log, Lang, NoRestart, Help };
 
-struct SwitchSpec {
+struct KnownSwitch {
     std::u16string_view name;
     SwitchId id;
     SwitchValue value;
     bool installerOnly;
 };
 
-constexpr SwitchSpec kSwitches[] = {
+constexpr KnownSwitch kSwitches[] = {
     {u"quiet", SwitchId::Quiet, SwitchValue::None, false},
     {u"passive", SwitchId::Passive, SwitchValue::None, false},
     {u"dir", SwitchId::Dir, SwitchValue::Required, true},
@@ -35,9 +35,9 @@ constexpr SwitchSpec kSwitches[] = {
     {u"?", SwitchId::Help, SwitchValue::None, false},
 };
 
-const SwitchSpec* FindSpec(std::u16string_view name, StartKind kind) {
-    for (const SwitchSpec& spec : kSwitches)
-        if (SameName(name, spec.name) && (!spec.installerOnly || kind == StartKind::Installer)) return &spec;
+const KnownSwitch* FindKnownSwitch(std::u16string_view name, StartKind kind) {
+    for (const KnownSwitch& known : kSwitches)
+        if (SameName(name, known.name) && (!known.installerOnly || kind == StartKind::Installer)) return &known;
     return nullptr;
 }
 
@@ -74,16 +74,6 @@ bool ElementsAcceptable(std::u16string_view rest, size_t minimum) {
         rest.remove_prefix(slash + 1);
     }
     return count >= minimum;
-}
-
-// Not std::to_string: in the setup program it would bring mingw's printf.
-VN::WString Decimal(uint32_t value) {
-    VN::WString text;
-    do {
-        text.insert(text.begin(), char16_t(u'0' + value % 10));
-        value /= 10;
-    } while (value != 0);
-    return text;
 }
 
 // FNV-1a, 64 bits, over the UTF-16 units' low and high bytes.
@@ -124,13 +114,13 @@ OptionsResult ParseRunOptions(const CommandLine& commandLine, StartKind kind, Ru
         bool isSwitch = IsSwitch(argument);
         std::u16string_view name = SwitchName(argument);
         if (kind == StartKind::Uninstaller && isSwitch && SameName(name, kUninstallFolderSwitch)) continue;
-        const SwitchSpec* spec = isSwitch ? FindSpec(name, kind) : nullptr;
-        if (!spec) return {OptionsStatus::UnknownSwitch, argument};
+        const KnownSwitch* known = isSwitch ? FindKnownSwitch(name, kind) : nullptr;
+        if (!known) return {OptionsStatus::UnknownSwitch, argument};
         bool hasValue = HasSwitchValue(argument);
         VN::WString value = hasValue ? argument.substr(argument.find(u'=') + 1) : VN::WString();
-        if (spec->value == SwitchValue::None && hasValue) return {OptionsStatus::UnexpectedValue, argument};
-        if (spec->value == SwitchValue::Required && value.empty()) return {OptionsStatus::MissingValue, argument};
-        switch (spec->id) {
+        if (known->value == SwitchValue::None && hasValue) return {OptionsStatus::UnexpectedValue, argument};
+        if (known->value == SwitchValue::Required && value.empty()) return {OptionsStatus::MissingValue, argument};
+        switch (known->id) {
             case SwitchId::Quiet: quiet = true; break;
             case SwitchId::Passive: passive = true; break;
             case SwitchId::NoRestart: break;  // accepted: the setup never restarts the machine
@@ -138,7 +128,7 @@ OptionsResult ParseRunOptions(const CommandLine& commandLine, StartKind kind, Ru
             case SwitchId::Lang: options->language = value; break;
             case SwitchId::Dir:
             case SwitchId::Log: {
-                bool isLog = spec->id == SwitchId::Log;
+                bool isLog = known->id == SwitchId::Log;
                 VN::WString checked = CheckedAbsolutePath(value, isLog);
                 if (checked.empty()) return {OptionsStatus::BadPath, argument};
                 (isLog ? options->logPath : options->folder) = checked;
@@ -223,7 +213,7 @@ VN::WString ProductLockName(const DataNode& settings) {
     const DataNode* reg = settings.FindChild("reg");
     const DataNode* own = reg ? reg->FindChild("reg") : nullptr;
     if (own && !own->GetWStringRef("key").empty())
-        identity = Decimal(own->GetDword("root", 0xFFFFFFFFu)) + u"\\" + own->GetWStringRef("key");
+        identity = VN::DecimalText(own->GetDword("root", 0xFFFFFFFFu)) + u"\\" + own->GetWStringRef("key");
     else
         identity = settings.GetWStringRef("deffolder");
     uint64_t hash = HashText(identity);

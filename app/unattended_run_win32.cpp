@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "app/paths.h"
+#include "app/private_folder.h"
 #include "app/unattended_run.h"
 #include "engine/install_run.h"
 #include "engine/run_log.h"
@@ -21,17 +22,6 @@ namespace {
 #ifndef VNIS_VERSION
 #define VNIS_VERSION "dev"
 #endif
-
-bool ProcessIsElevated() {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
-    TOKEN_ELEVATION elevation = {};
-    DWORD size = 0;
-    bool elevated = GetTokenInformation(token, TokenElevation, &elevation, sizeof(elevation), &size) &&
-                    elevation.TokenIsElevated != 0;
-    CloseHandle(token);
-    return elevated;
-}
 
 // The uninstallation's progress window says what it does: the update
 // dialog's caption speaks of updating.
@@ -57,19 +47,9 @@ const char16_t* CodeName(ExitCode code) {
     return u"";
 }
 
-VN::WString Decimal(int value) {
-    VN::WString text;
-    unsigned rest = unsigned(value);
-    do {
-        text.insert(text.begin(), char16_t(u'0' + rest % 10));
-        rest /= 10;
-    } while (rest != 0);
-    return text;
-}
-
 int EndRun(ExitCode code) {
     FinishRun();
-    LogLine(VN::WString(u"exit code ") + Decimal(int(code)) + u" (" + CodeName(code) + u")");
+    LogLine(VN::WString(u"exit code ") + VN::DecimalText(uint32_t(code)) + u" (" + CodeName(code) + u")");
     CloseRunLog();
     return int(code);
 }
@@ -137,7 +117,7 @@ int RunUnattended(const RunOptions& options) {
             LogLine(u"version " + state.payloadVersion + u", installed " + state.installedVersion);
         }
         facts.needsMachineRights = NeedsMachineRights(state.settings);
-        facts.elevated = ProcessIsElevated();
+        facts.elevated = IsProcessElevated();
         facts.applicationRunning = IsApplicationRunning();
         if (facts.applicationRunning) LogLine(u"the application is running: " + InstalledExecutablePath());
     } else if (!facts.settingsComplete) {

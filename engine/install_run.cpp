@@ -110,12 +110,13 @@ void RunInstallation(SetupState& state, const DataNode* reg) {
         if (component->IsSelected()) component->Install();
     if (const DataNode* vndtset = state.settings.FindChild("vndtset")) WriteApplicationSettings(*vndtset);
     if (reg) WriteRegistryEntries(*reg);
+    const DataNode* arp = state.settings.FindChild("arp");
+    if (arp && !CreateProgramsEntryKey(*arp)) state.failed = true;
     state.log.RecordFile(state.logPath);
     if (!state.log.Save(platform::FileSystemPath(state.logPath)))
         LogError(u"cannot save the uninstall log " + state.logPath, platform::LastSystemError());
     // last: its size counts the saved log
-    if (const DataNode* arp = state.settings.FindChild("arp"))
-        if (!WriteProgramsEntry(*arp)) state.failed = true;
+    if (arp && !WriteProgramsEntry(*arp)) state.failed = true;
 }
 
 unsigned WorkerRoutine(void*) { return SetupWorker(); }

@@ -1,7 +1,10 @@
 // programs_entry.cpp -- the installed-programs entry: its values composed portably, written and deleted through the run platform
 #include "engine/programs_entry.h"
 
+#include <vector>
+
 #include "app/paths.h"
+#include "engine/registry_keys.h"
 #include "engine/run_platform.h"
 #include "engine/settings.h"
 #include "engine/setup_state.h"
@@ -105,6 +108,19 @@ uint64_t InstalledBytes(const UninstallLog& log) {
     return total;
 }
 
+bool CreateProgramsEntryKey(const DataNode& arp) {
+    uint32_t root = 0;
+    auto path = ProgramsEntryKey(arp, &root);
+    if (!path) return false;
+    std::vector<VN::WString> created;
+    platform::RegistryKeyHandle key = platform::CreateRegistryKey(root, *path, &created);
+    if (!key) return false;
+    platform::CloseRegistryKey(key);
+    UninstallLog& log = GetSetupState().log;
+    for (const VN::WString& made : created) log.RecordKey(FormatKeyRecord(root, made));
+    return true;
+}
+
 bool WriteProgramsEntry(const DataNode& arp) {
     SetupState& state = GetSetupState();
     auto entry = ComposeProgramsEntry(arp, state.installFolder, state.payloadVersion, InstalledBytes(state.log));
@@ -129,7 +145,14 @@ bool WriteProgramsEntry(const DataNode& arp) {
     return written;
 }
 
-void DeleteProgramsEntry(const DataNode& arp) {
+void DeleteProgramsEntry(const DataNode& arp, const UninstallLog& log) {
     uint32_t root = 0;
-    if (auto key = ProgramsEntryKey(arp, &root)) platform::DeleteRegistryTree(root, *key);
+    auto key = ProgramsEntryKey(arp, &root);
+    if (!key) return;
+    platform::DeleteRegistryTree(root, *key);
+    log.ForEachKeyFromLast([root, &key](const VN::WString& text) {
+        auto record = ParseKeyRecord(text);
+        if (record && record->root == root && IsKeyOrParent(record->key, *key))
+            platform::DeleteRegistryKeyIfEmpty(record->root, record->key);
+    });
 }

@@ -55,8 +55,13 @@ uint32_t SizeInKiB(uint64_t bytes);
 // file that is gone counts nothing.
 uint64_t InstalledBytes(const UninstallLog& log);
 
+// Creates the entry's key before the run saves its log, recording in the
+// state's log the keys it had to make (the Uninstall key itself, on a fresh
+// profile), so that the uninstallation removes them once empty.
+bool CreateProgramsEntryKey(const DataNode& arp);
 // Writes the entry of the setup state's installation; false when it could
 // not be composed or any value could not be written (the run then failed).
 bool WriteProgramsEntry(const DataNode& arp);
-// Deletes the whole entry: the key is the product's own.
-void DeleteProgramsEntry(const DataNode& arp);
+// Deletes the whole entry (the key is the product's own), then the keys on
+// its way that the installation created, while they are empty.
+void DeleteProgramsEntry(const DataNode& arp, const UninstallLog& log);

@@ -20,15 +20,6 @@ void AppendNumber(std::string& out, uint32_t value, int digits) {
     out.append(text, size_t(digits));
 }
 
-VN::WString Decimal(uint32_t value) {
-    VN::WString text;
-    do {
-        text.insert(text.begin(), char16_t(u'0' + value % 10));
-        value /= 10;
-    } while (value != 0);
-    return text;
-}
-
 }  // namespace
 
 std::string FormatLogLine(const LogTime& time, const VN::WString& text) {
@@ -57,7 +48,7 @@ std::string FormatLogLine(const LogTime& time, const VN::WString& text) {
 
 VN::WString FormatErrorText(const VN::WString& what, uint32_t systemError, const VN::WString& systemMessage) {
     if (systemError == 0) return what;
-    VN::WString text = what + u": system error " + Decimal(systemError);
+    VN::WString text = what + u": system error " + VN::DecimalText(systemError);
     VN::WString message = systemMessage;
     while (!message.empty() && (message.back() == u'\r' || message.back() == u'\n' || message.back() == u' '))
         message.pop_back();

@@ -89,7 +89,7 @@ void RunUninstallation(SetupState& state, const DataNode* reg) {
     });
     if (skipped > 0) ReportProgress(ProgressLine(GetText("tSkipped"), VN::AsciiToWide(std::to_string(skipped))), false);
     if (reg) DeleteRegistryEntries(*reg, state.log);
-    if (const DataNode* arp = state.settings.FindChild("arp")) DeleteProgramsEntry(*arp);
+    if (const DataNode* arp = state.settings.FindChild("arp")) DeleteProgramsEntry(*arp, state.log);
     platform::RepaintDesktop();
 }
 

@@ -93,4 +93,13 @@ WString AsciiToWide(std::string_view ascii) {
     return WString(ascii.begin(), ascii.end());
 }
 
+WString DecimalText(uint32_t value) {
+    WString text;
+    do {
+        text.insert(text.begin(), char16_t(u'0' + value % 10));
+        value /= 10;
+    } while (value != 0);
+    return text;
+}
+
 }  // namespace VN

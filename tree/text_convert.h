@@ -1,6 +1,7 @@
 // text_convert.h -- UTF-16 text type and the conversions between 8-bit and UTF-16 text
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,10 @@ using WString = std::u16string;
 WString Utf8ToUtf16(std::string_view text);
 // Unpaired surrogates become U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view text);
+
+// Decimal digits of a number, without the C library's printf (which the
+// setup program would otherwise link for std::to_string).
+WString DecimalText(uint32_t value);
 
 // An 8-bit key (registry value name, macro name, file name in the settings)
 // as wide text. On Windows this is the thread's ANSI code page

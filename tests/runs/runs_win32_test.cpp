@@ -266,6 +266,8 @@ protected:
 
 TEST_F(ProgramsEntryRun, WrittenWithEveryTypeUpdatedByAnUpgradeAndDeletedByTheUninstallation) {
     SetupState& state = GetSetupState();
+    const wchar_t* const uninstallKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+    const bool uninstallKeyBefore = KeyExists(HKEY_CURRENT_USER, uninstallKey);
     SetupWorker();
     EXPECT_FALSE(state.failed);
     const std::wstring folder = Wide(folder_);
@@ -306,10 +308,12 @@ TEST_F(ProgramsEntryRun, WrittenWithEveryTypeUpdatedByAnUpgradeAndDeletedByTheUn
     RegCloseKey(entry);
     state.updateMode = false;
     state.uninstallMode = true;
+    SetUninstallFolder(folder_);
     SetupWorker();
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kEntryKey));
     EXPECT_FALSE(Exists(folder_ + u"\\app.exe"));
-    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall"));
+    // the Uninstall key stays if it was there; made by the installation, it goes once empty
+    EXPECT_EQ(KeyExists(HKEY_CURRENT_USER, uninstallKey), uninstallKeyBefore);
 }
 
 // The target a saved shell link points to, and its description.
