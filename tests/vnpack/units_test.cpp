@@ -4,7 +4,7 @@
 #include <numeric>
 
 #include "engine/scramble.h"
-#include "tools/vnpack/project.h"
+#include "tools/vnpack/name_rules.h"
 #include "tools/vnpack/zip_writer.h"
 
 using namespace vnpack;

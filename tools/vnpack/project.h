@@ -42,25 +42,4 @@ Project LoadProject(const fs::path& dir);
 // project gave one. Throws when the sum does not fit the 32-bit value.
 void SetMainFilesSize(Project& project, uint64_t uninstallerSize);
 
-// The scrambled-extension rule of the setup program: the text from the last
-// dot of the last path element, compared without regard to ASCII case.
-bool HasListedExtension(const std::string& path, const std::vector<std::string>& extensions);
-
-// Pieces of LoadProject, for tests.
-struct LanguageOrder {
-    bool given = false;
-    int64_t position = 0;
-    int line = 0;
-};
-LanguageOrder LoadLanguageFile(const fs::path& path, const std::string& shownName, const std::string& code,
-                      DataNode& languageNode, int64_t* newest);
-void LoadSkin(const fs::path& skinDir, const std::string& shownDir, DataNode& skin, int64_t* newest);
-
-// CSIDL and registry root names accepted beside numbers.
-bool LookupCsidl(const std::string& name, uint32_t* csidl);
-bool LookupRegistryRoot(const std::string& name, uint32_t* root);
-
-// "" when `name` is a usable Windows file name in 8-bit ASCII, else the reason.
-std::string CheckWindowsName(const std::string& name);
-
 }  // namespace vnpack

@@ -3,19 +3,10 @@
 
 #include <algorithm>
 
+#include "tools/vnpack/name_rules.h"
 #include "tools/vnpack/pack_error.h"
 
 namespace vnpack {
-
-namespace {
-
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-}  // namespace
 
 TomlReader::TomlReader(const fs::path& path, std::string shownName) : name_(std::move(shownName)) {
     std::vector<uint8_t> bytes = ReadWholeFile(path, name_);

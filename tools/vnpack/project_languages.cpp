@@ -1,0 +1,121 @@
+// project_languages.cpp -- the language files of a project, lang/<code>.toml, turned into the language pack
+#include <algorithm>
+#include <optional>
+
+#include "tools/vnpack/pack_error.h"
+#include "tools/vnpack/project_parts.h"
+
+namespace vnpack {
+
+namespace {
+
+VN::WString W(const std::string& s) { return VN::Utf8ToUtf16(s); }
+
+struct LanguageOrder {
+    bool given = false;
+    int64_t position = 0;
+    int line = 0;
+};
+
+LanguageOrder LoadLanguageFile(const fs::path& path, const std::string& shownName, const std::string& code,
+                               DataNode& languageNode, int64_t* newest) {
+    TomlReader t(path, shownName);
+    NoteNewest(newest, path);
+    const toml::table& root = t.Root();
+    std::string display = t.String(t.Require(root, "language", shownName), "'language'");
+    if (display.empty()) t.Fail(*root.get("language"), "'language' must not be empty: the language dialog shows it");
+    const toml::node& codeNode = t.Require(root, "code", shownName);
+    std::string fileCode = t.String(codeNode, "'code'");
+    if (fileCode != code)
+        t.Fail(codeNode, "'code' is \"" + fileCode + "\" but the file is named for \"" + code +
+                             "\"; the two must be equal");
+    languageNode.SetWString("language", W(display));
+    languageNode.SetWString("ext", W(code));
+    languageNode.SetWString("app", u"vnpack");
+    uint32_t sections = 0;
+    for (auto [key, value] : TomlReader::InFileOrder(root)) {
+        std::string name(key->str());
+        if (name == "language" || name == "code" || name == "order") continue;
+        const toml::table* section = value->as_table();
+        if (!section)
+            t.Fail(*key, "'" + name + "' is not a section: each section is a table ([" + name +
+                             "]) of strings; the only other keys are language, code and order");
+        DataNode* node = languageNode.FindChild(name, true);
+        for (auto [k, v] : TomlReader::InFileOrder(*section)) {
+            std::string entry(k->str());
+            node->SetWString(entry, W(t.String(*v, "entry '" + entry + "' of section [" + name + "]")));
+        }
+        ++sections;
+    }
+    languageNode.SetValue(DataValue::MakeWord("item_count", DataType::Int, sections));
+    LanguageOrder order;
+    if (const toml::node* n = root.get("order")) {
+        order.given = true;
+        order.position = t.Integer(*n, "'order'");
+        order.line = TomlReader::LineOf(*n);
+    }
+    return order;
+}
+
+}  // namespace
+
+std::vector<std::string> LoadLanguages(const fs::path& dir, const TomlReader& project, DataNode& pack,
+                                       int64_t* newest) {
+    std::vector<std::string> codes;
+    fs::path langDir = dir / "lang";
+    std::string shownDir = PathToUtf8(dir / "lang");
+    std::vector<int> lines;
+    if (const toml::node* n = project.Root().get("languages")) {
+        const toml::array& a = project.Array(*n, "'languages'");
+        for (const toml::node& e : a) {
+            std::string code = project.String(e, "each entry of 'languages'");
+            if (code.empty() || code.find_first_of("/\\.") != std::string::npos)
+                project.Fail(e, "language code \"" + code + "\" must be a plain name such as \"en\"");
+            if (std::find(codes.begin(), codes.end(), code) != codes.end())
+                project.Fail(e, "language \"" + code + "\" is listed twice in 'languages'");
+            codes.push_back(code);
+            lines.push_back(TomlReader::LineOf(e));
+        }
+    } else {
+        std::error_code ec;
+        std::vector<std::string> found;
+        for (const fs::directory_entry& e : fs::directory_iterator(langDir, ec))
+            if (e.path().extension() == ".toml") found.push_back(PathToUtf8(e.path().stem()));
+        std::sort(found.begin(), found.end());
+        codes = found;
+        lines.assign(codes.size(), 0);
+    }
+    if (codes.empty())
+        project.Fail("the project has no languages: add lang/<code>.toml files (and list them in 'languages')");
+
+    std::vector<std::optional<DataNode>> slots(codes.size());
+    for (size_t i = 0; i < codes.size(); ++i) {
+        fs::path file = langDir / PathFromUtf8(codes[i] + ".toml");
+        std::string shown = shownDir + "/" + codes[i] + ".toml";
+        FileFacts facts;
+        if (!GetFileFacts(file, &facts))
+            throw PackError(project.Name(), lines[i], "language \"" + codes[i] + "\" has no file " + shown);
+        DataNode node;
+        LanguageOrder order = LoadLanguageFile(file, shown, codes[i], node, newest);
+        int64_t position = order.given ? order.position : static_cast<int64_t>(i);
+        if (position < 0 || position >= static_cast<int64_t>(codes.size()))
+            throw PackError(shown, order.line, "'order' is " + std::to_string(position) + " but there are " +
+                                                   std::to_string(codes.size()) + " languages (0 to " +
+                                                   std::to_string(codes.size() - 1) + ")");
+        if (slots[position])
+            throw PackError(shown, order.line, "another language already takes position " +
+                                                   std::to_string(position) + " in the pack");
+        slots[position] = std::move(node);
+    }
+    pack.SetWString("app", u"vnpack");
+    pack.SetValue(DataValue::MakeWord("lang_count", DataType::Int, static_cast<uint32_t>(codes.size())));
+    for (size_t i = 0; i < slots.size(); ++i) {
+        DataNode* lang = pack.FindChild("lang_" + std::to_string(i), true);
+        std::string name = lang->Name();
+        lang->Assign(*slots[i]);
+        lang->SetName(name);
+    }
+    return codes;
+}
+
+}  // namespace vnpack
