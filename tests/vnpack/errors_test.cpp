@@ -118,6 +118,102 @@ TEST(VnpackErrors, FilesFolderProblems) {
     }
 }
 
+// A CI job may build a project it does not trust: nothing outside the
+// project folder may reach the setup, by a link or by a path that climbs out.
+TEST(VnpackErrors, ProjectPathsStayInsideTheProjectFolder) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& dir, const fs::path& secret)> setup;
+        const char* shown;  // the path the message names, relative to the project folder
+        const char* what;
+    } cases[] = {
+        {"file linked out", [](const fs::path& d, const fs::path& s) { fs::create_symlink(s, d / "files/id_rsa"); },
+         "files/id_rsa", "leads outside the project folder"},
+        {"linked out deep in a chain",
+         [](const fs::path& d, const fs::path& s) {
+             fs::create_symlink(s, d / "files/data/outside");
+             fs::create_symlink("data/outside", d / "files/inside");
+         },
+         "files/inside", "leads outside the project folder"},
+        {"files folder linked out",
+         [](const fs::path& d, const fs::path& s) {
+             fs::remove_all(d / "files");
+             fs::create_directories(s.parent_path() / "elsewhere");
+             WriteText(s.parent_path() / "elsewhere/Lumivox.exe", "x");
+             fs::create_symlink(s.parent_path() / "elsewhere", d / "files");
+         },
+         "files", "leads outside the project folder"},
+        {"licence linked out",
+         [](const fs::path& d, const fs::path& s) {
+             fs::remove(d / "license/en.rtf");
+             fs::create_symlink(s, d / "license/en.rtf");
+         },
+         "license/en.rtf", "leads outside the project folder"},
+        {"licence path climbs out",
+         [](const fs::path& d, const fs::path&) {
+             WriteText(d / "project.toml", Replace(ReadText(d / "project.toml"), "license/en.rtf", "../secret.rtf"));
+         },
+         "project.toml", "climbs out of the project folder"},
+        {"licence path absolute",
+         [](const fs::path& d, const fs::path& s) {
+             WriteText(d / "project.toml", Replace(ReadText(d / "project.toml"), "license/en.rtf", s.string()));
+         },
+         "project.toml", "absolute path"},
+        {"language file linked out",
+         [](const fs::path& d, const fs::path& s) {
+             fs::remove(d / "lang/ru.toml");
+             fs::create_symlink(s, d / "lang/ru.toml");
+         },
+         "lang/ru.toml", "leads outside the project folder"},
+        {"picture path climbs out",
+         [](const fs::path& d, const fs::path&) {
+             WriteText(d / "skin/skin.toml", Replace(ReadText(d / "skin/skin.toml"), "bg.png", "../../secret.rtf"));
+         },
+         "skin/skin.toml", "climbs out of the project folder"},
+        {"files key climbs out",
+         [](const fs::path& d, const fs::path&) {
+             WriteText(d / "project.toml", "files = \"files/../..\"\n" + ReadText(d / "project.toml"));
+         },
+         "project.toml", "climbs out of the project folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestProject p;
+        fs::path secret = p.Root() / "secret.rtf";
+        WriteText(secret, "{\\rtf1 the machine's secret}");
+        c.setup(p.Dir(), secret);
+        RunResult r = Shell(Vnpack() + " build " + Quote(p.Dir()) + " -o " + Quote(p.Out()) + " --stub " +
+                          Quote(p.Stub()), true);
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_NE(r.output.find((p.Dir() / c.shown).string()), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(c.what), std::string::npos) << r.output;
+        EXPECT_TRUE(fs::is_empty(p.Out().parent_path()));
+    }
+}
+
+TEST(VnpackErrors, LinksThatStayInsideTheProjectAreFollowed) {
+    TestProject p;
+    fs::create_symlink("../license/en.rtf", p.Dir() / "files/licence.rtf");
+    RunResult r = Shell(Vnpack() + " build " + Quote(p.Dir()) + " -o " + Quote(p.Out()) + " --stub " +
+                      Quote(p.Stub()), true);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    RunResult list = Shell(Vnpack() + " list " + Quote(p.Out()));
+    EXPECT_NE(list.output.find("licence.rtf"), std::string::npos) << list.output;
+}
+
+// A name is shown, never obeyed: a terminal must not receive its escape sequences.
+TEST(VnpackErrors, ControlCharactersInNamesAreShownEscaped) {
+    TestProject p;
+    WriteText(p.Dir() / "files/red\x1b[31mtext\x07.txt", "x");
+    RunResult r = Shell(Vnpack() + " build " + Quote(p.Dir()) + " -o " + Quote(p.Out()) + " --stub " +
+                      Quote(p.Stub()), true);
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("files/red\\x1B[31mtext\\x07.txt"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("control character"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find('\x1b'), std::string::npos) << "the escape reached the terminal";
+    EXPECT_TRUE(fs::is_empty(p.Out().parent_path()));
+}
+
 TEST(VnpackErrors, StubAndCommandLine) {
     TestProject p;
     std::string build = Vnpack() + " build " + Quote(p.Dir()) + " -o " + Quote(p.Out());

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/vnpack/host_files.h"
+#include "tools/vnpack/name_rules.h"
 #include "tools/vnpack/pack_error.h"
 #include "tools/vnpack/payload_view.h"
 #include "tools/vnpack/setup_builder.h"
@@ -133,7 +134,7 @@ int Run(const std::vector<std::string>& argv) {
             o.signing = a.signing;
             o.noSign = a.noSign;
             BuildResult r = BuildSetup(o);
-            for (const std::string& w : r.warnings) fprintf(stderr, "vnpack: warning: %s\n", w.c_str());
+            for (const std::string& w : r.warnings) fprintf(stderr, "vnpack: warning: %s\n", ShownText(w).c_str());
             return 0;
         }
         if (command == "sign") {
@@ -166,7 +167,7 @@ int Run(const std::vector<std::string>& argv) {
     } catch (const PackError& e) {
         fprintf(stderr, "vnpack: error: %s\n", e.Format().c_str());
     } catch (const std::exception& e) {
-        fprintf(stderr, "vnpack: error: %s\n", e.what());
+        fprintf(stderr, "vnpack: error: %s\n", ShownText(e.what()).c_str());
     }
     return 1;
 }

@@ -6,6 +6,35 @@
 
 namespace vnpack {
 
+namespace {
+
+std::string Hex(unsigned value, int digits) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string s(static_cast<size_t>(digits), '0');
+    for (int i = digits - 1; i >= 0; --i, value >>= 4) s[static_cast<size_t>(i)] = kDigits[value & 0xF];
+    return s;
+}
+
+// Length of the well-formed UTF-8 sequence at `i` and its code point; 0 when ill-formed.
+size_t Utf8Sequence(const std::string& s, size_t i, uint32_t* cp) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+    if (n == 0 || i + n > s.size()) return 0;
+    uint32_t v = c & (0x7F >> n);
+    for (size_t k = 1; k < n; ++k) {
+        unsigned char t = static_cast<unsigned char>(s[i + k]);
+        if ((t & 0xC0) != 0x80) return 0;
+        v = v << 6 | (t & 0x3F);
+    }
+    // overlong forms, surrogates and values past U+10FFFF are not UTF-8
+    if ((n == 3 && v < 0x800) || (n == 4 && (v < 0x10000 || v > 0x10FFFF)) || (v >= 0xD800 && v <= 0xDFFF))
+        return 0;
+    *cp = v;
+    return n;
+}
+
+}  // namespace
+
 std::string Lower(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -82,6 +111,32 @@ std::string CheckWindowsName(const std::string& name) {
                                                    "lpt4", "lpt5", "lpt6", "lpt7", "lpt8", "lpt9"};
     if (kDevices.count(stem)) return "'" + name + "' is a device name on Windows and cannot be a file";
     return "";
+}
+
+std::string ShownText(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        uint32_t cp = 0;
+        size_t n = c >= 0x80 ? Utf8Sequence(text, i, &cp) : 0;
+        if (n == 0) {
+            out += "\\x" + Hex(c, 2);
+            ++i;
+        } else if (cp < 0xA0) {
+            out += "\\u" + Hex(cp, 4);  // C1 controls, such as the terminal's CSI
+            i += n;
+        } else {
+            out.append(text, i, n);
+            i += n;
+        }
+    }
+    return out;
 }
 
 }  // namespace vnpack

@@ -25,4 +25,9 @@ bool IsPlainVersion(const std::string& version);
 bool LookupCsidl(const std::string& name, uint32_t* csidl);
 bool LookupRegistryRoot(const std::string& name, uint32_t* root);
 
+// Text from a project (a file name, a key) as a message may show it: control
+// characters, C1 controls and bytes that are not UTF-8 become \xNN or \uNNNN,
+// so that a name cannot move the cursor or colour a terminal.
+std::string ShownText(const std::string& text);
+
 }  // namespace vnpack

@@ -1,6 +1,8 @@
 // pack_error.cpp -- the one error type of the packager: which file, which line, what is wrong
 #include "tools/vnpack/pack_error.h"
 
+#include "tools/vnpack/name_rules.h"
+
 namespace vnpack {
 
 std::string PackError::Format() const {
@@ -10,7 +12,7 @@ std::string PackError::Format() const {
         if (line_ > 0) out += ":" + std::to_string(line_);
         out += ": ";
     }
-    return out + what();
+    return ShownText(out + what());
 }
 
 }  // namespace vnpack

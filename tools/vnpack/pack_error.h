@@ -16,7 +16,8 @@ public:
 
     const std::string& File() const { return file_; }
     int Line() const { return line_; }
-    // "file:line: what", or "file: what", or just "what".
+    // "file:line: what", or "file: what", or just "what", with control
+    // characters shown escaped.
     std::string Format() const;
 
 private:

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/vnpack/host_files.h"
+#include "tools/vnpack/project_folder.h"
 #include "tools/vnpack/signing.h"
 #include "tree/data_tree.h"
 
@@ -23,7 +24,6 @@ struct AppFile {
 };
 
 struct Project {
-    fs::path dir;
     DataNode settings;                        // "set.vndt" (root name empty)
     DataNode languages{"lang_doc_1.0"};       // "lng.lngp"
     DataNode skin{"Root"};                    // "res.vndt"
@@ -31,12 +31,15 @@ struct Project {
     int64_t newestInput = 0;                  // newest mtime of the files the trees were made from
     bool fsizeGiven = false;
     uint64_t filesFolderSize = 0;             // bytes of the files folder (the uninstaller not counted)
+    std::string projectFile;                  // project.toml as messages name it
     SigningOptions signing;                   // the [signing] table: nothing secret
     std::vector<std::string> warnings;
 };
 
-// Reads PROJECT_DIR/project.toml and everything it names. Throws PackError.
+// Reads project.toml and everything it names, every path confined to the
+// project folder. Throws PackError.
 Project LoadProject(const fs::path& dir);
+Project LoadProject(const ProjectFolder& folder);
 
 // "fsize" is only known once the uninstaller is built; sets it unless the
 // project gave one. Throws when the sum does not fit the 32-bit value.

@@ -13,52 +13,49 @@ namespace {
 
 const std::set<std::string> kTreeMembers = {"set.vndt", "lng.lngp", "res.vndt"};
 
-// Collects the files and folders below `dir`, member names relative to the files folder.
-void Walk(const fs::path& dir, const std::string& prefix, FilesFolder& out) {
-    std::vector<std::pair<std::string, fs::directory_entry>> entries;
-    std::error_code ec;
-    fs::directory_iterator it(dir, ec);
-    if (ec) throw PackError(out.shown + "/" + prefix, 0, "cannot list the folder: " + ec.message());
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) throw PackError(out.shown + "/" + prefix, 0, "cannot list the folder: " + ec.message());
-        entries.emplace_back(PathToUtf8(it->path().filename()), *it);
-    }
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+// Collects the files and folders below `relative`, member names from `prefix`.
+void Walk(const ProjectFolder& folder, const std::string& relative, const std::string& prefix, FilesFolder& out) {
+    std::vector<FolderEntry> entries = folder.List(relative);
+    std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
     std::map<std::string, std::string> folded;
-    for (const auto& [name, entry] : entries) {
-        std::string member = prefix + name;
-        std::string shown = out.shown + "/" + member;
-        std::string problem = CheckWindowsName(name);
-        if (!problem.empty()) throw PackError(shown, 0, problem);
-        auto [at, fresh] = folded.emplace(Lower(name), name);
+    for (const FolderEntry& entry : entries) {
+        std::string member = prefix + entry.name;
+        std::string path = JoinRelative(relative, entry.name);
+        std::string problem = CheckWindowsName(entry.name);
+        if (!problem.empty()) throw PackError(folder.Shown(path), 0, problem);
+        auto [at, fresh] = folded.emplace(Lower(entry.name), entry.name);
         if (!fresh)
-            throw PackError(shown, 0, "differs from '" + at->second +
-                                          "' only in letter case; Windows cannot hold both in one folder");
-        if (entry.is_symlink(ec) && entry.is_directory(ec))
-            throw PackError(shown, 0, "is a symbolic link to a folder; links to folders are not followed");
-        if (entry.is_directory(ec)) {
-            out.folders.push_back(member);
-            Walk(entry.path(), member + "/", out);
-            continue;
+            throw PackError(folder.Shown(path), 0,
+                            "differs from '" + at->second + "' only in letter case; Windows cannot hold both in one folder");
+        switch (entry.kind) {
+            case EntryKind::LinkedFolder:
+                throw PackError(folder.Shown(path), 0, "is a symbolic link to a folder; links to folders are not followed");
+            case EntryKind::Folder:
+                out.folders.push_back(member);
+                Walk(folder, path, member + "/", out);
+                break;
+            case EntryKind::File: {
+                if (entry.size > 0xFFFFFFFFull)
+                    throw PackError(folder.Shown(path), 0, "is 4 GiB or larger; the setup's archive format cannot hold it");
+                AppFile f;
+                f.memberName = member;
+                f.source = entry.source;
+                f.size = entry.size;
+                f.mtime = entry.mtime;
+                f.readOnly = entry.readOnly;
+                out.bytes += entry.size;
+                out.files.push_back(std::move(f));
+                break;
+            }
+            default:
+                throw PackError(folder.Shown(path), 0, "is not a regular file");
         }
-        AppFile f;
-        FileFacts facts;
-        if (!GetFileFacts(entry.path(), &facts)) throw PackError(shown, 0, "is not a regular file");
-        if (facts.size > 0xFFFFFFFFull)
-            throw PackError(shown, 0, "is 4 GiB or larger; the setup's archive format cannot hold it");
-        f.memberName = member;
-        f.source = entry.path();
-        f.size = facts.size;
-        f.mtime = facts.mtime;
-        f.readOnly = facts.readOnly;
-        out.bytes += facts.size;
-        out.files.push_back(std::move(f));
     }
 }
 
 }  // namespace
 
-void WalkFilesFolder(FilesFolder& out) { Walk(out.dir, "", out); }
+void WalkFilesFolder(const ProjectFolder& folder, FilesFolder& out) { Walk(folder, out.path, "", out); }
 
 std::string PlaceUninstaller(FilesFolder& files, const std::string& name) {
     size_t start = 0;
@@ -87,14 +84,14 @@ std::string PlaceUninstaller(FilesFolder& files, const std::string& name) {
     return "";
 }
 
-void FinishFiles(FilesFolder& files, const std::vector<std::string>& scrambled) {
+void FinishFiles(const ProjectFolder& folder, FilesFolder& files, const std::vector<std::string>& scrambled) {
     for (AppFile& f : files.files) {
+        std::string shown = folder.Shown(JoinRelative(files.path, f.memberName));
         // The setup looks members up by name: one that equals a tree's name would be found as the tree.
         if (kTreeMembers.count(Lower(f.memberName)))
-            throw PackError(files.shown + "/" + f.memberName, 0,
-                            "an application file may not be named like the setup's own member " + f.memberName);
+            throw PackError(shown, 0, "an application file may not be named like the setup's own member " + f.memberName);
         if (f.memberName.size() >= 256)
-            throw PackError(files.shown + "/" + f.memberName, 0, "the path is 256 bytes or longer");
+            throw PackError(shown, 0, "the path is 256 bytes or longer");
         f.scrambled = HasListedExtension(f.memberName, scrambled);
     }
     std::sort(files.files.begin(), files.files.end(),

@@ -17,10 +17,9 @@ struct LanguageOrder {
     int line = 0;
 };
 
-LanguageOrder LoadLanguageFile(const fs::path& path, const std::string& shownName, const std::string& code,
-                               DataNode& languageNode, int64_t* newest) {
-    TomlReader t(path, shownName);
-    NoteNewest(newest, path);
+LanguageOrder LoadLanguageFile(const std::vector<uint8_t>& bytes, const std::string& shownName,
+                               const std::string& code, DataNode& languageNode) {
+    TomlReader t(bytes, shownName);
     const toml::table& root = t.Root();
     std::string display = t.String(t.Require(root, "language", shownName), "'language'");
     if (display.empty()) t.Fail(*root.get("language"), "'language' must not be empty: the language dialog shows it");
@@ -59,11 +58,9 @@ LanguageOrder LoadLanguageFile(const fs::path& path, const std::string& shownNam
 
 }  // namespace
 
-std::vector<std::string> LoadLanguages(const fs::path& dir, const TomlReader& project, DataNode& pack,
+std::vector<std::string> LoadLanguages(const ProjectFolder& folder, const TomlReader& project, DataNode& pack,
                                        int64_t* newest) {
     std::vector<std::string> codes;
-    fs::path langDir = dir / "lang";
-    std::string shownDir = PathToUtf8(dir / "lang");
     std::vector<int> lines;
     if (const toml::node* n = project.Root().get("languages")) {
         const toml::array& a = project.Array(*n, "'languages'");
@@ -76,13 +73,12 @@ std::vector<std::string> LoadLanguages(const fs::path& dir, const TomlReader& pr
             codes.push_back(code);
             lines.push_back(TomlReader::LineOf(e));
         }
-    } else {
-        std::error_code ec;
-        std::vector<std::string> found;
-        for (const fs::directory_entry& e : fs::directory_iterator(langDir, ec))
-            if (e.path().extension() == ".toml") found.push_back(PathToUtf8(e.path().stem()));
-        std::sort(found.begin(), found.end());
-        codes = found;
+    } else if (folder.Look("lang").kind == EntryKind::Folder) {
+        const std::string suffix = ".toml";
+        for (const FolderEntry& e : folder.List("lang"))
+            if (e.name.size() > suffix.size() && e.name.compare(e.name.size() - suffix.size(), suffix.size(), suffix) == 0)
+                codes.push_back(e.name.substr(0, e.name.size() - suffix.size()));
+        std::sort(codes.begin(), codes.end());
         lines.assign(codes.size(), 0);
     }
     if (codes.empty())
@@ -90,13 +86,14 @@ std::vector<std::string> LoadLanguages(const fs::path& dir, const TomlReader& pr
 
     std::vector<std::optional<DataNode>> slots(codes.size());
     for (size_t i = 0; i < codes.size(); ++i) {
-        fs::path file = langDir / PathFromUtf8(codes[i] + ".toml");
-        std::string shown = shownDir + "/" + codes[i] + ".toml";
-        FileFacts facts;
-        if (!GetFileFacts(file, &facts))
+        std::string file = "lang/" + codes[i] + ".toml";
+        std::string shown = folder.Shown(file);
+        FolderEntry facts = folder.Look(file);
+        if (facts.kind != EntryKind::File)
             throw PackError(project.Name(), lines[i], "language \"" + codes[i] + "\" has no file " + shown);
         DataNode node;
-        LanguageOrder order = LoadLanguageFile(file, shown, codes[i], node, newest);
+        LanguageOrder order = LoadLanguageFile(folder.Read(file), shown, codes[i], node);
+        *newest = std::max(*newest, facts.mtime);
         int64_t position = order.given ? order.position : static_cast<int64_t>(i);
         if (position < 0 || position >= static_cast<int64_t>(codes.size()))
             throw PackError(shown, order.line, "'order' is " + std::to_string(position) + " but there are " +

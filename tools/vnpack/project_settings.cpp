@@ -21,7 +21,7 @@ void SetBool(DataNode& node, const std::string& key, bool v) {
 
 class ProjectLoader {
 public:
-    ProjectLoader(Project& p, const fs::path& dir, const TomlReader& t) : p_(p), dir_(dir), t_(t) {}
+    ProjectLoader(Project& p, const ProjectFolder& folder, const TomlReader& t) : p_(p), folder_(folder), t_(t) {}
 
     void Load();
 
@@ -44,7 +44,7 @@ private:
     const toml::table* OptionalTable(const char* key);
 
     Project& p_;
-    const fs::path& dir_;
+    const ProjectFolder& folder_;
     const TomlReader& t_;
     std::vector<std::string> codes_;        // pack order
     std::vector<std::string> crypt_;
@@ -63,7 +63,7 @@ void ProjectLoader::Load() {
                   "languages", "files", "uninstaller", "crypt", "location", "macros", "langs", "zones", "license",
                   "reg", "cds", "cp", "vndtset", "update", "signing"},
                  "project.toml");
-    codes_ = LoadLanguages(dir_, t_, p_.languages, &p_.newestInput);
+    codes_ = LoadLanguages(folder_, t_, p_.languages, &p_.newestInput);
     if (const toml::node* n = t_.Root().get("crypt")) {
         const toml::array& a = t_.Array(*n, "'crypt'");
         for (const toml::node& e : a) {
@@ -181,11 +181,12 @@ void ProjectLoader::ReadLicenses() {
         if (std::find(codes_.begin(), codes_.end(), code) == codes_.end())
             t_.Fail(*k, "licence for \"" + code + "\", which is not one of the project's languages");
         std::string file = t_.String(*v, "'license." + code + "'");
-        fs::path path = dir_ / PathFromUtf8(file);
-        std::string shown = PathToUtf8(path);
-        FileFacts facts;
-        if (!GetFileFacts(path, &facts)) t_.Fail(*v, "licence file " + shown + " not found");
-        std::vector<uint8_t> rtf = ReadWholeFile(path, shown);
+        std::string path, problem;
+        if (!NormalizeProjectPath(file, &path, &problem)) t_.Fail(*v, "licence file \"" + file + "\" " + problem);
+        std::string shown = folder_.Shown(path);
+        FolderEntry facts = folder_.Look(path);
+        if (facts.kind != EntryKind::File) t_.Fail(*v, "licence file " + shown + " not found");
+        std::vector<uint8_t> rtf = folder_.Read(path);
         static const char kRtf[] = "{\\rtf";
         if (rtf.size() < 5 || !std::equal(kRtf, kRtf + 5, rtf.begin()))
             t_.Fail(*v, "licence file " + shown + " is not an RTF document (it must begin with {\\rtf)");
@@ -317,7 +318,9 @@ void ProjectLoader::ReadUpdate() {
     }
 }
 
-// Only what is not secret: a project folder is shared and checked in.
+// Only what is not secret: a project folder is shared and checked in. The
+// files are the builder's (a key kept out of the project, a token's module),
+// so they are not confined to the project folder as its own files are.
 void ProjectLoader::ReadSigning() {
     const toml::table* table = OptionalTable("signing");
     if (!table) return;
@@ -337,7 +340,7 @@ void ProjectLoader::ReadSigning() {
         if (const toml::node* n = table->get(key)) {
             std::string text = t_.String(*n, std::string("'signing.") + key + "'");
             if (text.empty()) t_.Fail(*n, std::string("'signing.") + key + "' is empty; name a file or leave the key out");
-            into = dir_ / PathFromUtf8(text);
+            into = folder_.MachinePath(text);
         }
     };
     auto text = [&](const char* key, std::string& into) {
@@ -374,24 +377,24 @@ void ProjectLoader::CheckExe() {
 void ProjectLoader::LoadFiles() {
     const toml::node* filesKey = t_.Root().get("files");
     std::string folderName = filesKey ? t_.String(*filesKey, "'files'") : "files";
-    files_.dir = dir_ / PathFromUtf8(folderName);
-    files_.shown = PathToUtf8(files_.dir);
-    std::error_code ec;
-    if (!fs::is_directory(files_.dir, ec)) {
-        std::string what = "the files folder " + files_.shown + " does not exist; it holds the application's files";
+    auto fail = [&](const std::string& what) {
         if (filesKey) t_.Fail(*filesKey, what);
         t_.Fail(what);
-    }
-    WalkFilesFolder(files_);
+    };
+    std::string problem;
+    if (!NormalizeProjectPath(folderName, &files_.path, &problem)) fail("'files' \"" + folderName + "\" " + problem);
+    if (folder_.Look(files_.path).kind != EntryKind::Folder)
+        fail("the files folder " + folder_.Shown(files_.path) + " does not exist; it holds the application's files");
+    WalkFilesFolder(folder_, files_);
     p_.filesFolderSize = files_.bytes;
 
     // The uninstaller joins the files under the name the project gives it.
-    std::string problem = PlaceUninstaller(files_, uninstaller_);
+    problem = PlaceUninstaller(files_, uninstaller_);
     if (!problem.empty()) {
         if (const toml::node* uninstKey = t_.Root().get("uninstaller")) t_.Fail(*uninstKey, problem);
         t_.Fail(problem);
     }
-    FinishFiles(files_, crypt_);
+    FinishFiles(folder_, files_, crypt_);
     p_.files = files_.files;
     SetDword(p_.settings, "fcount", static_cast<uint32_t>(p_.files.size()));
     if (const toml::node* n = t_.Root().get("fcount")) SetDword(p_.settings, "fcount", t_.Dword(*n, "'fcount'"));
@@ -399,8 +402,8 @@ void ProjectLoader::LoadFiles() {
 
 }  // namespace
 
-void ReadProjectFile(const TomlReader& project, Project& p) {
-    ProjectLoader(p, p.dir, project).Load();
+void ReadProjectFile(const ProjectFolder& folder, const TomlReader& project, Project& p) {
+    ProjectLoader(p, folder, project).Load();
 }
 
 }  // namespace vnpack

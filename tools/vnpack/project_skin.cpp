@@ -35,17 +35,18 @@ bool LooksLikePicture(const std::vector<uint8_t>& b) {
            starts({0xFF, 0xD8, 0xFF}) || starts({'G', 'I', 'F', '8'});
 }
 
-void LoadImages(const TomlReader& t, const toml::table& images, const fs::path& skinDir,
-                const std::string& shownDir, DataNode& node, int64_t* newest) {
+void LoadImages(const ProjectFolder& folder, const TomlReader& t, const toml::table& images, DataNode& node,
+                int64_t* newest) {
     for (auto [key, value] : TomlReader::InFileOrder(images)) {
         std::string name(key->str());
         std::string file = t.String(*value, "picture '" + name + "'");
-        fs::path path = skinDir / PathFromUtf8(file);
-        std::string shown = shownDir + "/" + file;
-        FileFacts facts;
-        if (!GetFileFacts(path, &facts))
-            t.Fail(*value, "picture '" + name + "': file " + shown + " not found");
-        std::vector<uint8_t> bytes = ReadWholeFile(path, shown);
+        std::string path, problem;
+        if (!NormalizeProjectPath("skin/" + file, &path, &problem))
+            t.Fail(*value, "picture '" + name + "': the path \"" + file + "\" " + problem);
+        std::string shown = folder.Shown(path);
+        FolderEntry facts = folder.Look(path);
+        if (facts.kind != EntryKind::File) t.Fail(*value, "picture '" + name + "': file " + shown + " not found");
+        std::vector<uint8_t> bytes = folder.Read(path);
         if (!LooksLikePicture(bytes))
             t.Fail(*value, "picture '" + name + "': " + shown +
                                " is not a PNG, BMP, JPEG or GIF picture the setup could show");
@@ -90,20 +91,20 @@ void LoadColors(const TomlReader& t, const toml::table& colors, DataNode& node) 
 
 }  // namespace
 
-void LoadSkin(const fs::path& skinDir, const std::string& shownDir, DataNode& skin, int64_t* newest) {
+void LoadSkin(const ProjectFolder& folder, DataNode& skin, int64_t* newest) {
     // The setup stops reading the skin at the first missing node, so all
     // three are always written, empty or not.
     DataNode* images = skin.FindChild("images", true);
     DataNode* fonts = skin.FindChild("fonts", true);
     DataNode* colors = skin.FindChild("colors", true);
-    fs::path file = skinDir / "skin.toml";
-    std::error_code ec;
-    if (!fs::exists(file, ec)) return;
-    TomlReader t(file, shownDir + "/skin.toml");
-    NoteNewest(newest, file);
+    const std::string file = "skin/skin.toml";
+    FolderEntry facts = folder.Look(file);
+    if (facts.kind == EntryKind::Missing) return;
+    TomlReader t(folder.Read(file), folder.Shown(file));
+    *newest = std::max(*newest, facts.mtime);
     t.CheckKeys(t.Root(), {"images", "fonts", "colors"}, "skin.toml");
     if (const toml::node* n = t.Root().get("images"))
-        LoadImages(t, t.Table(*n, "'images'"), skinDir, shownDir, *images, newest);
+        LoadImages(folder, t, t.Table(*n, "'images'"), *images, newest);
     if (const toml::node* n = t.Root().get("fonts")) LoadFonts(t, t.Table(*n, "'fonts'"), *fonts);
     if (const toml::node* n = t.Root().get("colors")) LoadColors(t, t.Table(*n, "'colors'"), *colors);
 }

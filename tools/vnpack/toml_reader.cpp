@@ -8,8 +8,7 @@
 
 namespace vnpack {
 
-TomlReader::TomlReader(const fs::path& path, std::string shownName) : name_(std::move(shownName)) {
-    std::vector<uint8_t> bytes = ReadWholeFile(path, name_);
+TomlReader::TomlReader(const std::vector<uint8_t>& bytes, std::string shownName) : name_(std::move(shownName)) {
     std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     try {
         root_ = toml::parse(text, name_);
