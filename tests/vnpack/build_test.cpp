@@ -153,7 +153,13 @@ TEST(VnpackBuild, TreesCarryTheProjectsSettingsTextsAndSkin) {
     ASSERT_TRUE(reg);
     EXPECT_EQ(reg->GetDword("root", 9), 1u);
     EXPECT_EQ(reg->GetWString("key", u""), u"SOFTWARE\\Kestrova\\Lumivox");
-    EXPECT_TRUE(reg->FindChild("values")->FindValue("Flags", DataType::Dword));
+    EXPECT_EQ(reg->FindChild("values")->GetWString("InstallDir", u""), u"#InstallDir#")
+        << "the product's key holds what later runs read back";
+    const DataNode* options = set->FindChild("reg")->FindChild("r1");
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->GetWString("key", u""), u"SOFTWARE\\Kestrova\\Lumivox\\Options");
+    EXPECT_TRUE(options->FindChild("values")->FindValue("Flags", DataType::Dword));
+    EXPECT_EQ(set->FindChild("cds")->GetWString("n", u""), u"#title#.lnk") << ".lnk added to the name";
     EXPECT_EQ(set->FindChild("cp")->FindChild("d0")->FindChild("s0")->GetWString("d", u""), u"Starts it");
     DataNode* license = const_cast<DataNode*>(set->FindChild("license"));
     ASSERT_TRUE(license && license->GetBlob("en", nullptr));

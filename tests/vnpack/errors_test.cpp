@@ -28,31 +28,50 @@ auto Swap(const char* from, const char* to) {
 }
 
 const ErrorCase kCases[] = {
-    {"syntax", "project.toml", Swap("useronly = true", "useronly = "), "useronly", "TOML syntax error"},
-    {"unknown key", "project.toml", Swap("useronly = true", "useronly = true\ncolour = 1"), "colour",
+    {"syntax", "project.toml", Swap("per_user = true", "per_user = "), "per_user", "TOML syntax error"},
+    {"unknown key", "project.toml", Swap("per_user = true", "per_user = true\ncolour = 1"), "colour",
      "unknown key 'colour'"},
-    {"key case", "project.toml", Swap("useronly", "UserOnly"), "UserOnly", "did you mean 'useronly'"},
-    {"wrong type", "project.toml", Swap("useronly = true", "useronly = \"yes\""), "useronly",
-     "'useronly' must be a boolean"},
-    {"missing ver", "project.toml", Swap("ver = \"2.1.2\"", ""), "", "missing required key 'ver'"},
-    {"missing deffolder", "project.toml", Swap("deffolder = \"Lumivox\"", ""), "", "missing required key 'deffolder'"},
-    {"missing exe", "project.toml", Swap("exe = \"Lumivox.exe\"", ""), "", "missing required key 'exe'"},
-    {"bad version", "project.toml", Swap("\"2.1.2\"", "\"2.1-beta\""), "ver =", "decimal numbers"},
-    {"exe not in files", "project.toml", Swap("exe = \"Lumivox.exe\"", "exe = \"Other.exe\""), "exe =",
+    {"key case", "project.toml", Swap("per_user", "Per_User"), "Per_User", "did you mean 'per_user'"},
+    {"wrong type", "project.toml", Swap("per_user = true", "per_user = \"yes\""), "per_user",
+     "[product] per_user must be a boolean"},
+    {"no product", "project.toml", Swap("[product]", "[productt]"), "productt", "unknown key 'productt'"},
+    {"missing version", "project.toml", Swap("version = \"2.1.2\"", ""), "[product]",
+     "missing required key 'version'"},
+    {"missing executable", "project.toml", Swap("executable = \"Lumivox.exe\"", ""), "[product]",
+     "missing required key 'executable'"},
+    {"missing location", "project.toml", Swap("location = \"appdata\"", ""), "[product]",
+     "missing required key 'location'"},
+    {"bad version", "project.toml", Swap("\"2.1.2\"", "\"2.1-beta\""), "version =", "decimal numbers"},
+    {"executable not in files", "project.toml", Swap("\"Lumivox.exe\"", "\"Other.exe\""), "executable =",
      "not in the files folder"},
+    {"location name", "project.toml", Swap("\"appdata\"", "\"nowhere\""), "location =",
+     "not a folder this tool knows; write one of: appdata, localappdata"},
+    {"location number", "project.toml", Swap("location = \"appdata\"", "location = 26"), "location =",
+     "is a CSIDL number"},
+    {"old key", "project.toml", Swap("[product]", "ver = \"2.1.2\"\n[product]"), "ver =",
+     "'ver' is the old project format: write `version = ...` in [product]"},
+    {"product key without key", "project.toml", Swap("'HKCU\\SOFTWARE\\Kestrova\\Lumivox'", "'HKCU'"),
+     "registry_key", "must be a root and a key below it"},
     {"missing licence", "project.toml", Swap("license/en.rtf", "license/fr.rtf"), "license/fr.rtf",
      "licence file"},
     {"missing language", "project.toml", Swap("[\"en\", \"ru\"]", "[\"en\", \"ru\", \"de\"]"), "languages",
      "language \"de\" has no file"},
-    {"langs to unknown", "project.toml", Swap("RUS = \"ru\"", "RUS = \"rus\""), "RUS", "not one of the project's languages"},
+    {"windows language to unknown", "project.toml", Swap("RUS = \"ru\"", "RUS = \"rus\""), "RUS",
+     "not one of the project's languages"},
     {"registry bool", "project.toml", Swap("Flags = 7", "Flags = true"), "Flags", "REG_DWORD"},
     {"registry root", "project.toml", Swap("root = \"HKCU\"", "root = \"HKXX\""), "HKXX", "not a registry root"},
-    {"empty registry key", "project.toml", Swap("key = 'SOFTWARE\\Kestrova\\Lumivox'", "key = ''"), "key = ''",
-     "whole root"},
-    {"shortcut without target", "project.toml", Swap("f = \"#exe#\"\nd =", "d ="), "",
-     "missing required key 'f'"},
-    {"crypt with two dots", "project.toml", Swap("\".DAT\"", "\".tar.gz\""), "crypt", "last dot"},
-    {"csid name", "project.toml", Swap("\"appdata\"", "\"nowhere\""), "csid", "not a folder name"},
+    {"registry root number", "project.toml", Swap("root = \"HKCU\"", "root = 1"), "root = 1",
+     "write its name: root = \"HKCU\""},
+    {"empty registry key", "project.toml", Swap("key = 'SOFTWARE\\Kestrova\\Lumivox\\Options'", "key = ''"),
+     "key = ''", "whole root"},
+    {"shortcut where", "project.toml", Swap("where = \"desktop\"", "where = \"startmenu\""), "startmenu",
+     "write \"desktop\""},
+    {"shortcut target not installed", "project.toml", Swap("target = \"#exe#\"\n", "target = \"Other.exe\"\n"),
+     "Other.exe", "not among the installed files"},
+    {"desktop shortcut in a folder", "project.toml", Swap("where = \"desktop\"", "where = \"desktop\"\nfolder = \"x\""),
+     "folder = \"x\"", "a desktop shortcut has no folder"},
+    {"extension with two dots", "project.toml", Swap("\".DAT\"", "\".tar.gz\""), "scrambled_extensions",
+     "last dot"},
     {"lang entry type", "lang/en.toml", Swap("text = \"Welcome\"", "text = 5"), "text = 5",
      "entry 'text' of section [PS] must be a string"},
     {"lang code mismatch", "lang/ru.toml", Swap("code = \"ru\"", "code = \"uk\""), "code =", "must be equal"},
@@ -86,6 +105,78 @@ TEST(VnpackErrors, EachCaseNamesFileLineAndProblemAndLeavesNoOutput) {
         EXPECT_NE(r.output.find(c.what), std::string::npos) << r.output;
         EXPECT_TRUE(fs::is_empty(p.Out().parent_path())) << "nothing left behind";
     }
+}
+
+// A project of the first format is refused key by key, each line naming the
+// key that replaces it, so an author converts it in one pass.
+TEST(VnpackErrors, OldFormatIsRefusedWithTheNewKeyForEachOldKey) {
+    const std::string old = R"(ver = "2.1.2"
+deffolder = "Lumivox"
+exe = "Lumivox.exe"
+useronly = true
+languages = ["en", "ru"]
+crypt = [".DAT"]
+fsize = 100
+
+[location]
+csid = 26
+path = "Kestrova"
+
+[langs]
+RUS = "ru"
+
+[reg.reg]
+root = 1
+key = 'SOFTWARE\Kestrova\Lumivox'
+
+[cds]
+n = "#title#.lnk"
+f = "#exe#"
+
+[[cp.folders]]
+n = "#title#"
+
+[vndtset.path]
+csid = 26
+path = "x"
+
+[update]
+durl = "https://example.invalid/"
+)";
+    struct {
+        const char* key;  // the old key's line begins with it
+        const char* fix;
+    } expected[] = {
+        {"ver =", "write `version = ...` in [product]"},
+        {"deffolder =", "write `folder = ...` in [product]"},
+        {"exe =", "write `executable = ...` in [product]"},
+        {"useronly =", "write `per_user = ...` in [product]"},
+        {"languages =", "write `languages = [...]` in [setup]"},
+        {"crypt =", "write `scrambled_extensions = [...]` in [setup]"},
+        {"fsize =", "the space required is counted"},
+        {"[location]", "write `location = \"appdata\"` (a folder's name, not a CSIDL number)"},
+        {"[langs]", "write the table as [windows_languages]"},
+        {"[reg.reg]", "`registry_key = 'HKCU\\Software\\Publisher\\Product'` in [product]"},
+        {"[cds]", "[[shortcuts]] entry with `where = \"desktop\"`"},
+        {"[[cp.folders]]", "`where = \"programs\"`"},
+        {"[vndtset.path]", "write the application's settings file as [app_settings]"},
+        {"durl =", "write `download_url = ...` in [update]"},
+    };
+    TestProject p;
+    WriteText(p.Dir() / "project.toml", old);
+    RunResult r = Shell(Vnpack() + " build " + Quote(p.Dir()) + " -o " + Quote(p.Out()) + " --stub " +
+                      Quote(p.Stub()), true);
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.key);
+        std::string where = (p.Dir() / "project.toml").string() + ":" + std::to_string(LineOf(old, e.key)) + ": ";
+        size_t at = r.output.find(where);
+        ASSERT_NE(at, std::string::npos) << "expected " << where << " in: " << r.output;
+        std::string line = r.output.substr(at, r.output.find('\n', at) - at);
+        EXPECT_NE(line.find("is the old project format"), std::string::npos) << line;
+        EXPECT_NE(line.find(e.fix), std::string::npos) << line;
+    }
+    EXPECT_TRUE(fs::is_empty(p.Out().parent_path()));
 }
 
 TEST(VnpackErrors, FilesFolderProblems) {
@@ -172,7 +263,8 @@ TEST(VnpackErrors, ProjectPathsStayInsideTheProjectFolder) {
          "skin/skin.toml", "climbs out of the project folder"},
         {"files key climbs out",
          [](const fs::path& d, const fs::path&) {
-             WriteText(d / "project.toml", "files = \"files/../..\"\n" + ReadText(d / "project.toml"));
+             WriteText(d / "project.toml",
+                       Replace(ReadText(d / "project.toml"), "[setup]\n", "[setup]\nfiles = \"files/../..\"\n"));
          },
          "project.toml", "climbs out of the project folder"},
     };

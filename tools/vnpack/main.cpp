@@ -165,7 +165,7 @@ int Run(const std::vector<std::string>& argv) {
         }
         return Usage("unknown command '" + command + "'");
     } catch (const PackError& e) {
-        fprintf(stderr, "vnpack: error: %s\n", e.Format().c_str());
+        for (const std::string& line : e.Lines()) fprintf(stderr, "vnpack: error: %s\n", line.c_str());
     } catch (const std::exception& e) {
         fprintf(stderr, "vnpack: error: %s\n", ShownText(e.what()).c_str());
     }

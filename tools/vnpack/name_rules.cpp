@@ -1,12 +1,28 @@
 // name_rules.cpp -- the rules names in a project follow: Windows file names, versions, folders, roots, extensions
 #include "tools/vnpack/name_rules.h"
 
-#include <map>
 #include <set>
 
 namespace vnpack {
 
 namespace {
+
+struct Named {
+    const char* name;
+    uint32_t value;
+};
+
+// CSIDL numbers of the folders an application can be installed into.
+const Named kLocations[] = {
+    {"appdata", 0x1A},         {"localappdata", 0x1C},    {"commonappdata", 0x23},
+    {"programfiles", 0x26},    {"programfilesx86", 0x2A}, {"documents", 0x05},
+    {"commondocuments", 0x2E}, {"profile", 0x28},
+};
+
+const Named kRoots[] = {
+    {"HKCR", 0}, {"HKEY_CLASSES_ROOT", 0}, {"HKCU", 1}, {"HKEY_CURRENT_USER", 1},
+    {"HKLM", 2}, {"HKEY_LOCAL_MACHINE", 2}, {"HKU", 3}, {"HKEY_USERS", 3},
+};
 
 std::string Hex(unsigned value, int digits) {
     static const char kDigits[] = "0123456789ABCDEF";
@@ -41,6 +57,37 @@ std::string Lower(std::string s) {
     return s;
 }
 
+std::string CheckWindowsName(const std::string& name, NameUse use) {
+    if (name.empty()) return "empty file name";
+    for (unsigned char c : name) {
+        if (c >= 0x80 && use == NameUse::PackedFile)
+            return "the name has non-ASCII characters; the setup turns file names into text with the user's ANSI "
+                   "code page, so they would arrive garbled: use ASCII names";
+        if (c < 0x20 || c == 0x7F || std::string("<>:\"/\\|?*").find(static_cast<char>(c)) != std::string::npos)
+            return std::string("the name has a character Windows does not allow in file names (") +
+                   (c < 0x20 || c == 0x7F ? "a control character" : std::string(1, static_cast<char>(c))) + ")";
+    }
+    if (name == "." || name == "..") return "not a file name";
+    if (name.back() == '.' || name.back() == ' ') return "Windows drops a trailing dot or blank from file names";
+    std::string stem = Lower(name.substr(0, name.find('.')));
+    static const std::set<std::string> kDevices = {"con", "prn", "aux", "nul", "com1", "com2", "com3", "com4",
+                                                   "com5", "com6", "com7", "com8", "com9", "lpt1", "lpt2", "lpt3",
+                                                   "lpt4", "lpt5", "lpt6", "lpt7", "lpt8", "lpt9"};
+    if (kDevices.count(stem)) return "'" + name + "' is a device name on Windows and cannot be a file";
+    return "";
+}
+
+bool HasListedExtension(const std::string& path, const std::vector<std::string>& extensions) {
+    size_t element = path.find_last_of("/\\");
+    std::string name = element == std::string::npos ? path : path.substr(element + 1);
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return false;
+    std::string ext = Lower(name.substr(dot));
+    for (const std::string& e : extensions)
+        if (Lower(e) == ext) return true;
+    return false;
+}
+
 bool IsPlainVersion(const std::string& v) {
     int parts = 0;
     size_t i = 0;
@@ -56,61 +103,28 @@ bool IsPlainVersion(const std::string& v) {
     return parts >= 1 && parts <= 4;
 }
 
-bool HasListedExtension(const std::string& path, const std::vector<std::string>& extensions) {
-    size_t element = path.find_last_of("/\\");
-    std::string name = element == std::string::npos ? path : path.substr(element + 1);
-    size_t dot = name.rfind('.');
-    if (dot == std::string::npos) return false;
-    std::string ext = Lower(name.substr(dot));
-    for (const std::string& e : extensions)
-        if (Lower(e) == ext) return true;
+bool LookupLocation(const std::string& name, uint32_t* csidl) {
+    for (const Named& n : kLocations)
+        if (name == n.name) {
+            *csidl = n.value;
+            return true;
+        }
     return false;
 }
 
-bool LookupCsidl(const std::string& name, uint32_t* csidl) {
-    static const std::map<std::string, uint32_t> kNames = {
-        {"none", 0x00},          {"programs", 0x02},           {"personal", 0x05},
-        {"documents", 0x05},     {"desktopdirectory", 0x10},   {"common_programs", 0x17},
-        {"common_desktopdirectory", 0x19}, {"appdata", 0x1A},  {"local_appdata", 0x1C},
-        {"common_appdata", 0x23}, {"windows", 0x24},           {"system", 0x25},
-        {"program_files", 0x26}, {"profile", 0x28},            {"program_filesx86", 0x2A},
-        {"common_documents", 0x2E},
-    };
-    auto it = kNames.find(Lower(name));
-    if (it == kNames.end()) return false;
-    *csidl = it->second;
-    return true;
+std::string LocationNames() {
+    std::string list;
+    for (const Named& n : kLocations) list += (list.empty() ? "" : ", ") + std::string(n.name);
+    return list;
 }
 
 bool LookupRegistryRoot(const std::string& name, uint32_t* root) {
-    static const std::map<std::string, uint32_t> kNames = {
-        {"HKCR", 0}, {"HKEY_CLASSES_ROOT", 0}, {"HKCU", 1}, {"HKEY_CURRENT_USER", 1},
-        {"HKLM", 2}, {"HKEY_LOCAL_MACHINE", 2}, {"HKU", 3}, {"HKEY_USERS", 3},
-    };
-    auto it = kNames.find(name);
-    if (it == kNames.end()) return false;
-    *root = it->second;
-    return true;
-}
-
-std::string CheckWindowsName(const std::string& name) {
-    if (name.empty()) return "empty file name";
-    for (unsigned char c : name) {
-        if (c >= 0x80)
-            return "the name has non-ASCII characters; the setup turns file names into text with the user's ANSI "
-                   "code page, so they would arrive garbled: use ASCII names";
-        if (c < 0x20 || std::string("<>:\"\\|?*").find(static_cast<char>(c)) != std::string::npos)
-            return std::string("the name has a character Windows does not allow in file names (") +
-                   (c < 0x20 ? "control character" : std::string(1, static_cast<char>(c))) + ")";
-    }
-    if (name.back() == '.' || name.back() == ' ') return "Windows drops a trailing dot or blank from file names";
-    if (name == "." || name == "..") return "not a file name";
-    std::string stem = Lower(name.substr(0, name.find('.')));
-    static const std::set<std::string> kDevices = {"con", "prn", "aux", "nul", "com1", "com2", "com3", "com4",
-                                                   "com5", "com6", "com7", "com8", "com9", "lpt1", "lpt2", "lpt3",
-                                                   "lpt4", "lpt5", "lpt6", "lpt7", "lpt8", "lpt9"};
-    if (kDevices.count(stem)) return "'" + name + "' is a device name on Windows and cannot be a file";
-    return "";
+    for (const Named& n : kRoots)
+        if (name == n.name) {
+            *root = n.value;
+            return true;
+        }
+    return false;
 }
 
 std::string ShownText(const std::string& text) {

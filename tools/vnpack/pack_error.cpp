@@ -5,14 +5,30 @@
 
 namespace vnpack {
 
-std::string PackError::Format() const {
+namespace {
+
+std::string MessageLine(const std::string& file, int line, const std::string& what) {
     std::string out;
-    if (!file_.empty()) {
-        out = file_;
-        if (line_ > 0) out += ":" + std::to_string(line_);
+    if (!file.empty()) {
+        out = file;
+        if (line > 0) out += ":" + std::to_string(line);
         out += ": ";
     }
-    return ShownText(out + what());
+    return ShownText(out + what);
+}
+
+}  // namespace
+
+std::vector<std::string> PackError::Lines() const {
+    std::vector<std::string> lines = {MessageLine(file_, line_, what())};
+    for (const auto& [line, what] : more_) lines.push_back(MessageLine(file_, line, what));
+    return lines;
+}
+
+std::string PackError::Format() const {
+    std::string out;
+    for (const std::string& line : Lines()) out += (out.empty() ? "" : "\n") + line;
+    return out;
 }
 
 }  // namespace vnpack

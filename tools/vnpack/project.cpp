@@ -25,11 +25,11 @@ Project LoadProject(const ProjectFolder& folder) {
 }
 
 void SetMainFilesSize(Project& project, uint64_t uninstallerSize) {
-    if (project.fsizeGiven) return;
     uint64_t total = project.filesFolderSize + uninstallerSize;
     if (total > 0xFFFFFFFFull)
         throw PackError(project.projectFile, 0,
-                        "the application's files add up to 4 GiB or more, which 'fsize' cannot hold");
+                        "the application's files add up to 4 GiB or more, more than the setup can show as the "
+                        "space required");
     project.settings.SetValue(DataValue::MakeWord("fsize", DataType::Dword, static_cast<uint32_t>(total)));
 }
 

@@ -29,7 +29,6 @@ struct Project {
     DataNode skin{"Root"};                    // "res.vndt"
     std::vector<AppFile> files;               // sorted by member name, the uninstaller among them
     int64_t newestInput = 0;                  // newest mtime of the files the trees were made from
-    bool fsizeGiven = false;
     uint64_t filesFolderSize = 0;             // bytes of the files folder (the uninstaller not counted)
     std::string projectFile;                  // project.toml as messages name it
     SigningOptions signing;                   // the [signing] table: nothing secret
@@ -41,8 +40,8 @@ struct Project {
 Project LoadProject(const fs::path& dir);
 Project LoadProject(const ProjectFolder& folder);
 
-// "fsize" is only known once the uninstaller is built; sets it unless the
-// project gave one. Throws when the sum does not fit the 32-bit value.
+// "fsize" is only known once the uninstaller is built. Throws when the sum
+// does not fit the 32-bit value.
 void SetMainFilesSize(Project& project, uint64_t uninstallerSize);
 
 }  // namespace vnpack

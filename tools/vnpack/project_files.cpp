@@ -53,6 +53,11 @@ void Walk(const ProjectFolder& folder, const std::string& relative, const std::s
     }
 }
 
+std::string Slashed(std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
 }  // namespace
 
 void WalkFilesFolder(const ProjectFolder& folder, FilesFolder& out) { Walk(folder, out.path, "", out); }
@@ -63,18 +68,16 @@ std::string PlaceUninstaller(FilesFolder& files, const std::string& name) {
         size_t slash = name.find('/', start);
         std::string part = name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         std::string problem = CheckWindowsName(part);
-        if (!problem.empty()) return "'uninstaller' \"" + name + "\": " + problem;
+        if (!problem.empty()) return "\"" + name + "\": " + problem;
         if (slash == std::string::npos) break;
         std::string folderPath = Lower(name.substr(0, slash));
         for (const AppFile& f : files.files)
-            if (Lower(f.memberName) == folderPath)
-                return "'uninstaller' \"" + name + "\" lies below " + f.memberName + ", which is a file";
+            if (Lower(f.memberName) == folderPath) return "\"" + name + "\" lies below " + f.memberName + ", which is a file";
         start = slash + 1;
     }
     for (const AppFile& f : files.files)
         if (Lower(f.memberName) == Lower(name))
-            return "the files folder already holds " + f.memberName +
-                   ", the uninstaller's name; rename one of them ('uninstaller' names the uninstaller)";
+            return "the files folder already holds " + f.memberName + ", the uninstaller's name; rename one of them";
     for (const std::string& d : files.folders)
         if (Lower(d) == Lower(name)) return "the uninstaller's name \"" + name + "\" is a folder";
     AppFile u;
@@ -90,8 +93,7 @@ void FinishFiles(const ProjectFolder& folder, FilesFolder& files, const std::vec
         // The setup looks members up by name: one that equals a tree's name would be found as the tree.
         if (kTreeMembers.count(Lower(f.memberName)))
             throw PackError(shown, 0, "an application file may not be named like the setup's own member " + f.memberName);
-        if (f.memberName.size() >= 256)
-            throw PackError(shown, 0, "the path is 256 bytes or longer");
+        if (f.memberName.size() >= 256) throw PackError(shown, 0, "the path is 256 bytes or longer");
         f.scrambled = HasListedExtension(f.memberName, scrambled);
     }
     std::sort(files.files.begin(), files.files.end(),
@@ -115,6 +117,16 @@ void WriteFilesTree(const FilesFolder& files, DataNode& node) {
         auto [at, name] = below(f.memberName);
         at->SetWString(name, VN::Utf8ToUtf16(f.memberName));
     }
+}
+
+bool IsInstalledPath(const FilesFolder& files, const std::string& path) {
+    std::string wanted = Lower(Slashed(path));
+    while (!wanted.empty() && wanted.back() == '/') wanted.pop_back();
+    for (const AppFile& f : files.files)
+        if (Lower(f.memberName) == wanted) return true;
+    for (const std::string& d : files.folders)
+        if (Lower(d) == wanted) return true;
+    return false;
 }
 
 }  // namespace vnpack

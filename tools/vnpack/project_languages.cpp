@@ -9,27 +9,33 @@ namespace vnpack {
 
 namespace {
 
-VN::WString W(const std::string& s) { return VN::Utf8ToUtf16(s); }
-
 struct LanguageOrder {
     bool given = false;
     int64_t position = 0;
     int line = 0;
 };
 
-LanguageOrder LoadLanguageFile(const std::vector<uint8_t>& bytes, const std::string& shownName,
-                               const std::string& code, DataNode& languageNode) {
-    TomlReader t(bytes, shownName);
+// Codes name files and become the macro #lang#: letters, digits, '-', '_'.
+bool IsLanguageCode(const std::string& code) {
+    if (code.empty() || code.size() > 16) return false;
+    return std::all_of(code.begin(), code.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    });
+}
+
+LanguageOrder LoadLanguageFile(const std::vector<uint8_t>& bytes, const std::string& shown, const std::string& code,
+                               DataNode& languageNode) {
+    TomlReader t(bytes, shown);
     const toml::table& root = t.Root();
-    std::string display = t.String(t.Require(root, "language", shownName), "'language'");
+    std::string display = t.String(t.Require(root, "language", shown), "'language'");
     if (display.empty()) t.Fail(*root.get("language"), "'language' must not be empty: the language dialog shows it");
-    const toml::node& codeNode = t.Require(root, "code", shownName);
+    const toml::node& codeNode = t.Require(root, "code", shown);
     std::string fileCode = t.String(codeNode, "'code'");
     if (fileCode != code)
         t.Fail(codeNode, "'code' is \"" + fileCode + "\" but the file is named for \"" + code +
                              "\"; the two must be equal");
-    languageNode.SetWString("language", W(display));
-    languageNode.SetWString("ext", W(code));
+    languageNode.SetWString("language", VN::Utf8ToUtf16(display));
+    languageNode.SetWString("ext", VN::Utf8ToUtf16(code));
     languageNode.SetWString("app", u"vnpack");
     uint32_t sections = 0;
     for (auto [key, value] : TomlReader::InFileOrder(root)) {
@@ -42,7 +48,7 @@ LanguageOrder LoadLanguageFile(const std::vector<uint8_t>& bytes, const std::str
         DataNode* node = languageNode.FindChild(name, true);
         for (auto [k, v] : TomlReader::InFileOrder(*section)) {
             std::string entry(k->str());
-            node->SetWString(entry, W(t.String(*v, "entry '" + entry + "' of section [" + name + "]")));
+            node->SetWString(entry, VN::Utf8ToUtf16(t.String(*v, "entry '" + entry + "' of section [" + name + "]")));
         }
         ++sections;
     }
@@ -58,31 +64,39 @@ LanguageOrder LoadLanguageFile(const std::vector<uint8_t>& bytes, const std::str
 
 }  // namespace
 
-std::vector<std::string> LoadLanguages(const ProjectFolder& folder, const TomlReader& project, DataNode& pack,
-                                       int64_t* newest) {
+std::vector<std::string> LoadLanguages(const ProjectFolder& folder, const TomlReader& project,
+                                       const toml::node* list, DataNode& pack, int64_t* newest) {
     std::vector<std::string> codes;
     std::vector<int> lines;
-    if (const toml::node* n = project.Root().get("languages")) {
-        const toml::array& a = project.Array(*n, "'languages'");
-        for (const toml::node& e : a) {
-            std::string code = project.String(e, "each entry of 'languages'");
-            if (code.empty() || code.find_first_of("/\\.") != std::string::npos)
-                project.Fail(e, "language code \"" + code + "\" must be a plain name such as \"en\"");
+    if (list) {
+        for (const toml::node& e : project.Array(*list, "[setup] languages")) {
+            std::string code = project.String(e, "each entry of [setup] languages");
+            if (!IsLanguageCode(code))
+                project.Fail(e, "language code \"" + code +
+                                    "\" must be letters, digits, '-' or '_' (at most 16), such as \"en\" or \"pt-BR\": "
+                                    "it names the file lang/<code>.toml");
             if (std::find(codes.begin(), codes.end(), code) != codes.end())
-                project.Fail(e, "language \"" + code + "\" is listed twice in 'languages'");
+                project.Fail(e, "language \"" + code + "\" is listed twice in [setup] languages");
             codes.push_back(code);
             lines.push_back(TomlReader::LineOf(e));
         }
     } else if (folder.Look("lang").kind == EntryKind::Folder) {
-        const std::string suffix = ".toml";
-        for (const FolderEntry& e : folder.List("lang"))
-            if (e.name.size() > suffix.size() && e.name.compare(e.name.size() - suffix.size(), suffix.size(), suffix) == 0)
-                codes.push_back(e.name.substr(0, e.name.size() - suffix.size()));
+        for (const FolderEntry& e : folder.List("lang")) {
+            const std::string suffix = ".toml";
+            if (e.kind != EntryKind::File || e.name.size() <= suffix.size() ||
+                e.name.compare(e.name.size() - suffix.size(), suffix.size(), suffix) != 0)
+                continue;
+            std::string code = e.name.substr(0, e.name.size() - suffix.size());
+            if (!IsLanguageCode(code))
+                throw PackError(folder.Shown("lang/" + e.name), 0,
+                                "is not named for a language code (letters, digits, '-' or '_', such as en.toml)");
+            codes.push_back(code);
+        }
         std::sort(codes.begin(), codes.end());
         lines.assign(codes.size(), 0);
     }
     if (codes.empty())
-        project.Fail("the project has no languages: add lang/<code>.toml files (and list them in 'languages')");
+        project.Fail("the project has no languages: add lang/<code>.toml files (and list them in [setup] languages)");
 
     std::vector<std::optional<DataNode>> slots(codes.size());
     for (size_t i = 0; i < codes.size(); ++i) {

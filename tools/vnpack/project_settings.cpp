@@ -1,4 +1,4 @@
-// project_settings.cpp -- project.toml read into the settings tree: top values, location, registry, shortcuts, signing
+// project_settings.cpp -- project.toml read into the settings tree: product, setup, registry, shortcuts, signing
 #include <algorithm>
 
 #include "tools/vnpack/name_rules.h"
@@ -19,168 +19,323 @@ void SetBool(DataNode& node, const std::string& key, bool v) {
     node.SetValue(DataValue::MakeWord(key, DataType::Bool, v ? 1 : 0));
 }
 
-class ProjectLoader {
-public:
-    ProjectLoader(Project& p, const ProjectFolder& folder, const TomlReader& t) : p_(p), folder_(folder), t_(t) {}
-
-    void Load();
-
-private:
-    void LoadFiles();
-    void ReadTopValues();
-    void ReadStringMap(const char* key);
-    void ReadLangs();
-    void ReadCrypt();
-    void ReadLocation(const toml::table& table, const std::string& where, DataNode& node);
-    void ReadLicenses();
-    void ReadRegistry();
-    void ReadRegistryEntry(const std::string& name, const toml::table& table, DataNode& node);
-    void ReadShortcut(const toml::table& table, const std::string& where, DataNode& node);
-    void ReadShortcutFolder(const toml::table& table, const std::string& where, DataNode& node, bool isRoot);
-    void ReadVndtSet();
-    void ReadUpdate();
-    void ReadSigning();
-    void CheckExe();
-    const toml::table* OptionalTable(const char* key);
-
-    Project& p_;
-    const ProjectFolder& folder_;
-    const TomlReader& t_;
-    std::vector<std::string> codes_;        // pack order
-    std::vector<std::string> crypt_;
-    FilesFolder files_;
-    std::string uninstaller_ = "Uninst.exe";
-};
-
-const toml::table* ProjectLoader::OptionalTable(const char* key) {
-    const toml::node* n = t_.Root().get(key);
-    return n ? &t_.Table(*n, "'" + std::string(key) + "'") : nullptr;
+bool EndsWithLower(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() && Lower(text.substr(text.size() - suffix.size())) == suffix;
 }
 
-void ProjectLoader::Load() {
-    t_.CheckKeys(t_.Root(),
-                 {"ver", "deffolder", "exe", "useronly", "fsize", "fcount", "url_uninst", "url_cancel", "fixedloc",
-                  "languages", "files", "uninstaller", "crypt", "location", "macros", "langs", "zones", "license",
-                  "reg", "cds", "cp", "vndtset", "update", "signing"},
+// Keys of the first project format, each with what to write instead.
+struct OldKey {
+    const char* key;
+    const char* fix;
+};
+
+const OldKey kOldTopLevelKeys[] = {
+    {"ver", "write `version = ...` in [product]"},
+    {"deffolder", "write `folder = ...` in [product] (left out, it is the product's name)"},
+    {"exe", "write `executable = ...` in [product]"},
+    {"useronly", "write `per_user = ...` in [product]"},
+    {"fsize", "remove it; the space required is counted from the files folder and the uninstaller"},
+    {"fcount", "remove it; the progress steps are counted from the files"},
+    {"url_uninst", "write `url_after_uninstall = ...` in [setup]"},
+    {"url_cancel", "write `url_on_cancel = ...` in [setup]"},
+    {"fixedloc", "remove it; the setup never read it"},
+    {"languages", "write `languages = [...]` in [setup]"},
+    {"files", "write `files = ...` in [setup]"},
+    {"uninstaller", "write `uninstaller = ...` in [setup]"},
+    {"crypt", "write `scrambled_extensions = [...]` in [setup]"},
+    {"location",
+     "write `location = \"appdata\"` (a folder's name, not a CSIDL number) and `parent_folder = ...` in [product]"},
+    {"langs", "write the table as [windows_languages]"},
+    {"zones", "write the table as [domain_zones]"},
+    {"reg",
+     "write the product's own key as `registry_key = 'HKCU\\Software\\Publisher\\Product'` in [product], and "
+     "every other key as a [[registry]] entry with `root = \"HKCU\"`, `key = ...` and [registry.values]"},
+    {"cds", "write the desktop shortcut as a [[shortcuts]] entry with `where = \"desktop\"`, `name`, `target` and "
+            "`description`"},
+    {"cp", "write each Start-menu shortcut as a [[shortcuts]] entry with `where = \"programs\"`, `name`, `target`, "
+           "`description` and, for a Start-menu folder, `folder`"},
+    {"vndtset", "write the application's settings file as [app_settings] with `location`, `file` and "
+                "[app_settings.values]"},
+};
+
+class SettingsReader {
+public:
+    SettingsReader(const ProjectFolder& folder, const TomlReader& t, Project& p) : folder_(folder), t_(t), p_(p) {}
+
+    void Read();
+
+private:
+    void RefuseOldFormat() const;
+    const toml::table* OptionalTable(const toml::table& in, const char* key, const std::string& what) const;
+    std::string Text(const toml::table& table, const char* key, const std::string& what, bool required) const;
+    void CheckCreatedPath(const toml::node& at, const std::string& what, const std::string& path) const;
+    void ReadProduct();
+    void ReadSetup();
+    void ReadFiles();
+    void ReadStringMap(const char* key, const char* stored, bool keysAreLanguages, bool valuesAreLanguages);
+    void ReadMacros();
+    void ReadLicenses();
+    void ReadRegistry();
+    void ReadRegistryEntry(const toml::table& entry, const std::string& where, DataNode& node);
+    void ReadRegistryRoot(const toml::node& at, const std::string& text, const std::string& where, DataNode& node);
+    void ReadShortcuts();
+    void ReadAppSettings();
+    void ReadUpdate();
+    void ReadSigning();
+
+    const ProjectFolder& folder_;
+    const TomlReader& t_;
+    Project& p_;
+    const toml::table* product_ = nullptr;
+    const toml::table* setup_ = nullptr;
+    std::vector<std::string> codes_;  // the project's languages
+    std::vector<std::string> scrambled_;
+    std::string uninstaller_ = "Uninst.exe";
+    FilesFolder files_;
+};
+
+void SettingsReader::RefuseOldFormat() const {
+    std::vector<std::pair<int, std::string>> found;
+    for (auto [key, value] : TomlReader::InFileOrder(t_.Root()))
+        for (const OldKey& old : kOldTopLevelKeys)
+            if (key->str() == old.key)
+                found.emplace_back(static_cast<int>(key->source().begin.line),
+                                   "'" + std::string(old.key) + "' is the old project format: " + old.fix);
+    if (const toml::node* update = t_.Root().get("update"))
+        if (const toml::table* table = update->as_table())
+            if (const toml::node* durl = table->get("durl"))
+                found.emplace_back(TomlReader::LineOf(*durl),
+                                   "'durl' is the old project format: write `download_url = ...` in [update]");
+    if (found.empty()) return;
+    PackError error(t_.Name(), found[0].first, found[0].second);
+    for (size_t i = 1; i < found.size(); ++i) error.AddProblem(found[i].first, found[i].second);
+    throw error;
+}
+
+const toml::table* SettingsReader::OptionalTable(const toml::table& in, const char* key,
+                                                 const std::string& what) const {
+    const toml::node* n = in.get(key);
+    return n ? &t_.Table(*n, what) : nullptr;
+}
+
+std::string SettingsReader::Text(const toml::table& table, const char* key, const std::string& what,
+                                 bool required) const {
+    const toml::node* n = table.get(key);
+    if (!n) {
+        if (required) t_.Require(table, key, what);
+        return "";
+    }
+    std::string text = t_.String(*n, what + " " + key);
+    if (required && text.empty()) t_.Fail(*n, what + " " + key + " must not be empty");
+    return text;
+}
+
+// A folder or file name the setup makes, with backslashes between folders.
+void SettingsReader::CheckCreatedPath(const toml::node& at, const std::string& what, const std::string& path) const {
+    size_t start = 0;
+    for (;;) {
+        size_t slash = path.find('\\', start);
+        std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        std::string problem = CheckWindowsName(part, NameUse::CreatedName);
+        if (!problem.empty()) t_.Fail(at, what + " \"" + path + "\": " + problem);
+        if (slash == std::string::npos) return;
+        start = slash + 1;
+    }
+}
+
+void SettingsReader::Read() {
+    RefuseOldFormat();
+    const toml::table& root = t_.Root();
+    t_.CheckKeys(root,
+                 {"product", "setup", "macros", "windows_languages", "domain_zones", "license", "registry",
+                  "shortcuts", "app_settings", "update", "signing"},
                  "project.toml");
-    codes_ = LoadLanguages(folder_, t_, p_.languages, &p_.newestInput);
-    if (const toml::node* n = t_.Root().get("crypt")) {
-        const toml::array& a = t_.Array(*n, "'crypt'");
-        for (const toml::node& e : a) {
-            std::string ext = t_.String(e, "each entry of 'crypt'");
-            if (ext.size() < 2 || ext[0] != '.' || ext.find_first_of("./\\ ", 1) != std::string::npos)
-                t_.Fail(e, "'crypt' entry \"" + ext +
-                               "\" must be one extension with its dot, such as \".dat\" (the setup compares the "
-                               "text from the last dot of a file name)");
-            crypt_.push_back(ext);
-        }
-    }
-    if (const toml::node* n = t_.Root().get("uninstaller")) {
-        uninstaller_ = t_.String(*n, "'uninstaller'");
-        std::replace(uninstaller_.begin(), uninstaller_.end(), '\\', '/');
-        if (uninstaller_.empty()) t_.Fail(*n, "'uninstaller' must name the uninstaller's file, such as \"Uninst.exe\"");
-    }
-    ReadTopValues();
-    LoadFiles();
-    CheckExe();
+    if (!root.get("product"))
+        t_.Fail("no [product] table: it names the product (name, version, executable, location); see the README");
+    product_ = &t_.Table(*root.get("product"), "[product]");
+    setup_ = OptionalTable(root, "setup", "[setup]");
+    static const toml::table kEmpty;
+    const toml::table& setup = setup_ ? *setup_ : kEmpty;
+    t_.CheckKeys(setup,
+                 {"languages", "files", "uninstaller", "scrambled_extensions", "folder_page", "url_after_uninstall",
+                  "url_on_cancel"},
+                 "[setup]");
 
-    DataNode& s = p_.settings;
-    ReadStringMap("macros");
-    ReadLangs();
-    ReadStringMap("zones");
-    DataNode* crypt = s.FindChild("crypt", true);
-    for (size_t i = 0; i < crypt_.size(); ++i) crypt->SetWString(std::to_string(i), W(crypt_[i]));
-    if (const toml::table* loc = OptionalTable("location"))
-        ReadLocation(*loc, "'location'", *s.FindChild("location", true));
-    else
-        p_.warnings.push_back(t_.Name() + ": no [location]: the setup will not know where to install");
-    ReadLicenses();
-    ReadRegistry();
-    if (const toml::table* cds = OptionalTable("cds")) ReadShortcut(*cds, "[cds]", *s.FindChild("cds", true));
-    if (const toml::table* cp = OptionalTable("cp")) ReadShortcutFolder(*cp, "[cp]", *s.FindChild("cp", true), true);
-
-    WriteFilesTree(files_, *s.FindChild("files", true));
-    ReadVndtSet();
-    ReadUpdate();
+    codes_ = LoadLanguages(folder_, t_, setup.get("languages"), p_.languages, &p_.newestInput);
+    ReadSetup();
+    ReadFiles();
+    ReadProduct();
     ReadSigning();
 }
 
-void ProjectLoader::ReadTopValues() {
-    const toml::table& r = t_.Root();
-    DataNode& s = p_.settings;
-    const toml::node& ver = t_.Require(r, "ver", "project.toml");
-    std::string v = t_.String(ver, "'ver'");
-    if (!IsPlainVersion(v))
-        t_.Fail(ver, "'ver' is \"" + v + "\"; it must be one to four decimal numbers separated by dots, such as "
-                                         "\"2.1.2\" (the setup compares versions number by number)");
-    s.SetWString("ver", W(v));
-    const toml::node& def = t_.Require(r, "deffolder", "project.toml");
-    std::string d = t_.String(def, "'deffolder'");
-    if (d.empty()) t_.Fail(def, "'deffolder' must name the application's folder, such as \"Lumivox\"");
-    s.SetWString("deffolder", W(d));
-    const toml::node& exe = t_.Require(r, "exe", "project.toml");
-    s.SetWString("exe", W(t_.String(exe, "'exe'")));
-    if (const toml::node* n = r.get("useronly")) SetBool(s, "useronly", t_.Bool(*n, "'useronly'"));
-    SetDword(s, "fsize", 0);  // the real value once the uninstaller's size is known
-    if (const toml::node* n = r.get("fsize")) {
-        SetDword(s, "fsize", t_.Dword(*n, "'fsize'"));
-        p_.fsizeGiven = true;
-    }
-    SetDword(s, "fcount", 0);
-    for (const char* key : {"url_uninst", "url_cancel"})
-        if (const toml::node* n = r.get(key)) s.SetWString(key, W(t_.String(*n, "'" + std::string(key) + "'")));
-    if (const toml::node* n = r.get("fixedloc")) SetBool(s, "fixedloc", t_.Bool(*n, "'fixedloc'"));
-}
-
-void ProjectLoader::ReadStringMap(const char* key) {
-    const toml::table* table = OptionalTable(key);
-    if (!table) return;
-    DataNode* node = p_.settings.FindChild(key, true);
-    for (auto [k, v] : TomlReader::InFileOrder(*table)) {
-        std::string name(k->str());
-        node->SetWString(name, W(t_.String(*v, "'" + std::string(key) + "." + name + "'")));
-    }
-}
-
-void ProjectLoader::ReadLangs() {
-    ReadStringMap("langs");
-    const toml::table* table = OptionalTable("langs");
-    if (!table) return;
-    for (auto [k, v] : TomlReader::InFileOrder(*table)) {
-        std::string code = t_.String(*v, "'langs'");
-        if (std::find(codes_.begin(), codes_.end(), code) == codes_.end())
-            t_.Fail(*v, "'langs' maps " + std::string(k->str()) + " to \"" + code +
-                            "\", which is not one of the project's languages");
-    }
-}
-
-void ProjectLoader::ReadLocation(const toml::table& table, const std::string& where, DataNode& node) {
-    t_.CheckKeys(table, {"csid", "path"}, where);
-    uint32_t csid = 0;
-    if (const toml::node* n = table.get("csid")) {
-        if (n->is_string()) {
-            std::string name = t_.String(*n, "'csid'");
-            if (!LookupCsidl(name, &csid))
-                t_.Fail(*n, "'csid' \"" + name + "\" is not a folder name this tool knows; use a number (CSIDL) or one "
-                            "of: appdata, local_appdata, common_appdata, program_files, program_filesx86, "
-                            "personal, desktopdirectory, programs, profile, none");
-        } else {
-            csid = t_.Dword(*n, where + ".csid");
+void SettingsReader::ReadSetup() {
+    if (!setup_) return;
+    if (const toml::node* n = setup_->get("scrambled_extensions")) {
+        for (const toml::node& e : t_.Array(*n, "[setup] scrambled_extensions")) {
+            std::string ext = t_.String(e, "each entry of [setup] scrambled_extensions");
+            if (ext.size() < 2 || ext[0] != '.' || ext.find_first_of("./\\ ", 1) != std::string::npos)
+                t_.Fail(e, "[setup] scrambled_extensions entry \"" + ext +
+                               "\" must be one extension with its dot, such as \".dat\" (the setup compares the "
+                               "text from the last dot of a file name)");
+            scrambled_.push_back(ext);
         }
     }
-    SetDword(node, "csid", csid);
-    if (const toml::node* n = table.get("path")) node.SetWString("path", W(t_.String(*n, where + ".path")));
+    if (const toml::node* n = setup_->get("uninstaller")) {
+        uninstaller_ = t_.String(*n, "[setup] uninstaller");
+        std::replace(uninstaller_.begin(), uninstaller_.end(), '\\', '/');
+        if (uninstaller_.empty()) t_.Fail(*n, "[setup] uninstaller must name the uninstaller's file, such as \"Uninst.exe\"");
+    }
 }
 
-void ProjectLoader::ReadLicenses() {
-    const toml::table* table = OptionalTable("license");
+void SettingsReader::ReadFiles() {
+    const toml::node* key = setup_ ? setup_->get("files") : nullptr;
+    auto fail = [&](const std::string& what) {
+        if (key) t_.Fail(*key, what);
+        t_.Fail(what);
+    };
+    std::string given = key ? t_.String(*key, "[setup] files") : "files";
+    std::string problem;
+    if (!NormalizeProjectPath(given, &files_.path, &problem)) fail("[setup] files \"" + given + "\" " + problem);
+    if (folder_.Look(files_.path).kind != EntryKind::Folder)
+        fail("the files folder " + folder_.Shown(files_.path) + " does not exist; it holds the application's files");
+    WalkFilesFolder(folder_, files_);
+    problem = PlaceUninstaller(files_, uninstaller_);
+    if (!problem.empty()) {
+        const toml::node* at = setup_ ? setup_->get("uninstaller") : nullptr;
+        if (at) t_.Fail(*at, "[setup] uninstaller " + problem);
+        t_.Fail("the uninstaller (Uninst.exe unless [setup] uninstaller names it): " + problem);
+    }
+    FinishFiles(folder_, files_, scrambled_);
+    p_.files = files_.files;
+    p_.filesFolderSize = files_.bytes;
+}
+
+void SettingsReader::ReadProduct() {
+    const toml::table& product = *product_;
+    t_.CheckKeys(product, {"name", "version", "publisher", "executable", "folder", "parent_folder", "location",
+                           "per_user", "registry_key"},
+                 "[product]");
+    DataNode& s = p_.settings;
+
+    std::string name = Text(product, "name", "[product]", true);
+    const toml::node& versionNode = t_.Require(product, "version", "[product]");
+    std::string version = t_.String(versionNode, "[product] version");
+    if (!IsPlainVersion(version))
+        t_.Fail(versionNode, "[product] version is \"" + version +
+                                 "\"; it must be one to four decimal numbers separated by dots, such as \"2.1.2\" "
+                                 "(the setup compares versions number by number)");
+    s.SetWString("ver", W(version));
+
+    std::string folder = name;
+    const toml::node* folderNode = product.get("folder");
+    if (folderNode) {
+        folder = Text(product, "folder", "[product]", true);
+        CheckCreatedPath(*folderNode, "[product] folder", folder);
+    } else {
+        std::string problem = CheckWindowsName(name, NameUse::CreatedName);
+        if (!problem.empty())
+            t_.Fail(*product.get("name"), "[product] name \"" + name + "\" cannot name the installation folder (" +
+                                              problem + "); give the folder's name as `folder = ...` in [product]");
+    }
+    s.SetWString("deffolder", W(folder));
+
+    const toml::node& exeNode = t_.Require(product, "executable", "[product]");
+    std::string exe = Text(product, "executable", "[product]", true);
+    if (!IsInstalledPath(files_, exe) || exe.find('#') != std::string::npos)
+        t_.Fail(exeNode, "[product] executable names " + exe + ", which is not in the files folder " +
+                             folder_.Shown(files_.path) + "; the setup starts it after installing");
+    s.SetWString("exe", W(exe));
+    if (const toml::node* n = product.get("per_user")) SetBool(s, "useronly", t_.Bool(*n, "[product] per_user"));
+    SetDword(s, "fsize", 0);  // the real value once the uninstaller's size is known
+    SetDword(s, "fcount", static_cast<uint32_t>(files_.files.size()));
+    if (setup_) {
+        if (const toml::node* n = setup_->get("url_after_uninstall"))
+            s.SetWString("url_uninst", W(t_.String(*n, "[setup] url_after_uninstall")));
+        if (const toml::node* n = setup_->get("url_on_cancel"))
+            s.SetWString("url_cancel", W(t_.String(*n, "[setup] url_on_cancel")));
+        if (const toml::node* n = setup_->get("folder_page")) SetBool(s, "dirpage", t_.Bool(*n, "[setup] folder_page"));
+    }
+
+    // The product's own words become macros, unless [macros] says otherwise.
+    DataNode* macros = s.FindChild("macros", true);
+    macros->SetWString("#title#", W(name));
+    if (product.get("publisher")) macros->SetWString("#pub#", W(Text(product, "publisher", "[product]", false)));
+    macros->SetWString("#exe#", W(exe));
+    ReadMacros();
+    ReadStringMap("windows_languages", "langs", false, true);
+    ReadStringMap("domain_zones", "zones", true, false);
+    DataNode* crypt = s.FindChild("crypt", true);
+    for (size_t i = 0; i < scrambled_.size(); ++i) crypt->SetWString(std::to_string(i), W(scrambled_[i]));
+
+    const toml::node& locationNode = t_.Require(product, "location", "[product]");
+    uint32_t csidl = 0;
+    if (locationNode.is_integer())
+        t_.Fail(locationNode, "[product] location is a CSIDL number, as in the old project format; write the "
+                              "folder's name: " + LocationNames());
+    std::string location = t_.String(locationNode, "[product] location");
+    if (!LookupLocation(location, &csidl))
+        t_.Fail(locationNode, "[product] location \"" + location + "\" is not a folder this tool knows; write one "
+                              "of: " + LocationNames());
+    DataNode* locationTree = s.FindChild("location", true);
+    SetDword(*locationTree, "csid", csidl);
+    if (const toml::node* n = product.get("parent_folder")) {
+        std::string parent = t_.String(*n, "[product] parent_folder");
+        if (!parent.empty()) CheckCreatedPath(*n, "[product] parent_folder", parent);
+        locationTree->SetWString("path", W(parent));
+    }
+    ReadLicenses();
+    ReadRegistry();
+    ReadShortcuts();
+    WriteFilesTree(files_, *s.FindChild("files", true));
+    ReadAppSettings();
+    ReadUpdate();
+}
+
+void SettingsReader::ReadMacros() {
+    const toml::table* table = OptionalTable(t_.Root(), "macros", "[macros]");
+    if (!table) return;
+    DataNode* node = p_.settings.FindChild("macros", true);
+    for (auto [k, v] : TomlReader::InFileOrder(*table)) {
+        std::string name(k->str());
+        // The setup replaces a macro's name wherever it stands in a text, so a
+        // name without its #s would replace ordinary words.
+        if (name.size() < 3 || name.front() != '#' || name.back() != '#')
+            t_.Fail(*k, "macro name '" + name + "' must be written between #s, such as \"#ShortName#\": the setup "
+                        "replaces the name wherever it stands in a text");
+        node->SetWString(name, W(t_.String(*v, "[macros] \"" + name + "\"")));
+    }
+}
+
+void SettingsReader::ReadStringMap(const char* key, const char* stored, bool keysAreLanguages,
+                                   bool valuesAreLanguages) {
+    const toml::table* table = OptionalTable(t_.Root(), key, "[" + std::string(key) + "]");
+    if (!table) return;
+    DataNode* node = p_.settings.FindChild(stored, true);
+    auto isLanguage = [this](const std::string& code) {
+        return std::find(codes_.begin(), codes_.end(), code) != codes_.end();
+    };
+    for (auto [k, v] : TomlReader::InFileOrder(*table)) {
+        std::string name(k->str());
+        std::string text = t_.String(*v, "[" + std::string(key) + "] " + name);
+        if (keysAreLanguages && !isLanguage(name))
+            t_.Fail(*k, "[" + std::string(key) + "] names the language \"" + name +
+                            "\", which is not one of the project's languages");
+        if (valuesAreLanguages && !isLanguage(text))
+            t_.Fail(*v, "[" + std::string(key) + "] maps " + name + " to \"" + text +
+                            "\", which is not one of the project's languages");
+        node->SetWString(name, W(text));
+    }
+}
+
+void SettingsReader::ReadLicenses() {
+    const toml::table* table = OptionalTable(t_.Root(), "license", "[license]");
     if (!table) return;
     DataNode* node = p_.settings.FindChild("license", true);
     for (auto [k, v] : TomlReader::InFileOrder(*table)) {
         std::string code(k->str());
         if (std::find(codes_.begin(), codes_.end(), code) == codes_.end())
             t_.Fail(*k, "licence for \"" + code + "\", which is not one of the project's languages");
-        std::string file = t_.String(*v, "'license." + code + "'");
+        std::string file = t_.String(*v, "[license] " + code);
         std::string path, problem;
         if (!NormalizeProjectPath(file, &path, &problem)) t_.Fail(*v, "licence file \"" + file + "\" " + problem);
         std::string shown = folder_.Shown(path);
@@ -195,134 +350,193 @@ void ProjectLoader::ReadLicenses() {
     }
 }
 
-void ProjectLoader::ReadRegistry() {
-    const toml::table* table = OptionalTable("reg");
-    if (!table || !table->contains("reg"))
-        p_.warnings.push_back(t_.Name() + ": no registry entry [reg.reg]: the setup cannot find an earlier "
-                              "installation's version, folder or language");
-    if (!table) return;
-    DataNode* reg = p_.settings.FindChild("reg", true);
-    for (auto [k, v] : TomlReader::InFileOrder(*table)) {
-        std::string name(k->str());
-        ReadRegistryEntry(name, t_.Table(*v, "registry entry 'reg." + name + "'"), *reg->FindChild(name, true));
+void SettingsReader::ReadRegistryRoot(const toml::node& at, const std::string& text, const std::string& where,
+                                      DataNode& node) {
+    uint32_t root = 0;
+    if (!LookupRegistryRoot(text, &root))
+        t_.Fail(at, where + " root \"" + text + "\" is not a registry root; write HKCU, HKLM, HKCR or HKU (or "
+                                                 "HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_CLASSES_ROOT, HKEY_USERS)");
+    SetDword(node, "root", root);
+}
+
+void SettingsReader::ReadRegistry() {
+    DataNode& s = p_.settings;
+    const toml::node* productKey = product_->get("registry_key");
+    const toml::node* list = t_.Root().get("registry");
+    if (!productKey)
+        p_.warnings.push_back(t_.Name() + ": no registry_key in [product]: the setup cannot find an earlier "
+                                          "installation's version, folder or language");
+    if (!productKey && !list) return;
+    DataNode* reg = s.FindChild("reg", true);
+    if (productKey) {
+        // The product's own key: later runs read Version, InstallDir and
+        // Language back from it.
+        std::string text = t_.String(*productKey, "[product] registry_key");
+        size_t slash = text.find('\\');
+        std::string key = slash == std::string::npos ? "" : text.substr(slash + 1);
+        if (key.find_first_not_of("\\ ") == std::string::npos)
+            t_.Fail(*productKey, "[product] registry_key \"" + text + "\" must be a root and a key below it, such "
+                                 "as 'HKCU\\Software\\Publisher\\Product'");
+        DataNode* entry = reg->FindChild("reg", true);
+        ReadRegistryRoot(*productKey, text.substr(0, slash), "[product] registry_key", *entry);
+        entry->SetWString("key", W(key));
+        DataNode* values = entry->FindChild("values", true);
+        values->SetWString("Version", u"#ver#");
+        values->SetWString("InstallDir", u"#InstallDir#");
+        values->SetWString("Language", u"#lang#");
+    }
+    if (!list) return;
+    const toml::array& entries = t_.Array(*list, "[[registry]]");
+    for (size_t i = 0; i < entries.size(); ++i) {
+        std::string where = "[[registry]] entry " + std::to_string(i + 1);
+        ReadRegistryEntry(t_.Table(entries[i], where), where, *reg->FindChild("r" + std::to_string(i + 1), true));
     }
 }
 
-void ProjectLoader::ReadRegistryEntry(const std::string& name, const toml::table& table, DataNode& node) {
-    std::string where = "[reg." + name + "]";
-    const toml::node& root = t_.Require(table, "root", where);
-    uint32_t rootCode;
-    if (root.is_string()) {
-        std::string r = t_.String(root, where + ".root");
-        if (!LookupRegistryRoot(r, &rootCode))
-            t_.Fail(root, where + ".root \"" + r + "\" is not a registry root: use HKCR, HKCU, HKLM, HKU or 0 to 3");
-    } else {
-        rootCode = t_.Dword(root, where + ".root");
-        if (rootCode > 3) t_.Fail(root, where + ".root must be 0 (HKCR), 1 (HKCU), 2 (HKLM) or 3 (HKU)");
-    }
-    SetDword(node, "root", rootCode);
-    const toml::node& keyNode = t_.Require(table, "key", where);
-    std::string key = t_.String(keyNode, where + ".key");
-    // The uninstaller deletes the key recursively: an empty key would be the whole root.
+void SettingsReader::ReadRegistryEntry(const toml::table& entry, const std::string& where, DataNode& node) {
+    t_.CheckKeys(entry, {"root", "key", "values"}, where);
+    const toml::node& root = t_.Require(entry, "root", where);
+    if (root.is_integer())
+        t_.Fail(root, where + " root is a number, as in the old project format; write its name: root = \"HKCU\"");
+    ReadRegistryRoot(root, t_.String(root, where + " root"), where, node);
+    const toml::node& keyNode = t_.Require(entry, "key", where);
+    std::string key = t_.String(keyNode, where + " key");
+    // The uninstaller deletes the key: an empty one would be the whole root.
     if (key.find_first_not_of("\\ ") == std::string::npos)
-        t_.Fail(keyNode, where + ".key must name a key below the root; an empty key would make the uninstaller "
+        t_.Fail(keyNode, where + " key must name a key below the root; an empty key would make the uninstaller "
                                  "delete the whole root");
     if (key.find('#') != std::string::npos)
         p_.warnings.push_back(t_.Name() + ":" + std::to_string(TomlReader::LineOf(keyNode)) + ": " + where +
-                              ".key contains '#': the setup writes the key with macros expanded but the "
+                              " key contains '#': the setup writes the key with macros expanded but the "
                               "uninstaller deletes it by the text as written, so it will stay behind");
     node.SetWString("key", W(key));
-    for (auto [k, v] : TomlReader::InFileOrder(table)) {
-        std::string group(k->str());
-        if (group == "root" || group == "key") continue;
-        const toml::table* values = v->as_table();
-        if (!values)
-            t_.Fail(*k, "'" + group + "' in " + where + " must be a table of registry values, such as " + where +
-                            ".values; the entry's own keys are root and key");
-        DataNode* child = node.FindChild(group, true);
-        for (auto [vk, vv] : TomlReader::InFileOrder(*values)) {
-            std::string valueName(vk->str());
-            std::string what = "registry value '" + valueName + "'";
-            if (vv->is_string())
-                child->SetWString(valueName, W(t_.String(*vv, what)));
-            else if (vv->is_integer())
-                SetDword(*child, valueName, t_.Dword(*vv, what));
-            else
-                t_.Fail(*vv, what + " must be a string (REG_SZ) or an integer (REG_DWORD), not " +
-                                 TomlReader::TypeName(*vv));
-        }
-    }
-}
-
-void ProjectLoader::ReadShortcut(const toml::table& table, const std::string& where, DataNode& node) {
-    t_.CheckKeys(table, {"n", "f", "d"}, where);
-    for (const char* key : {"n", "f"}) {
-        std::string text = t_.String(t_.Require(table, key, where), where + "." + key);
-        if (text.empty()) t_.Fail(*table.get(key), where + "." + key + " must not be empty");
-        node.SetWString(key, W(text));
-    }
-    if (const toml::node* d = table.get("d")) node.SetWString("d", W(t_.String(*d, where + ".d")));
-}
-
-void ProjectLoader::ReadShortcutFolder(const toml::table& table, const std::string& where, DataNode& node,
-                                       bool isRoot) {
-    if (isRoot) {
-        t_.CheckKeys(table, {"shortcuts", "folders"}, where);
-    } else {
-        t_.CheckKeys(table, {"n", "shortcuts", "folders"}, where);
-        std::string n = t_.String(t_.Require(table, "n", where), where + ".n");
-        if (n.empty()) t_.Fail(*table.get("n"), where + ".n must name the folder");
-        node.SetWString("n", W(n));
-    }
-    if (const toml::node* s = table.get("shortcuts")) {
-        const toml::array& list = t_.Array(*s, where + ".shortcuts");
-        for (size_t i = 0; i < list.size(); ++i) {
-            std::string w = where + ".shortcuts[" + std::to_string(i) + "]";
-            ReadShortcut(t_.Table(list[i], w), w, *node.FindChild("s" + std::to_string(i), true));
-        }
-    }
-    if (const toml::node* f = table.get("folders")) {
-        const toml::array& list = t_.Array(*f, where + ".folders");
-        for (size_t i = 0; i < list.size(); ++i) {
-            std::string w = where + ".folders[" + std::to_string(i) + "]";
-            ReadShortcutFolder(t_.Table(list[i], w), w, *node.FindChild("d" + std::to_string(i), true), false);
-        }
-    }
-}
-
-void ProjectLoader::ReadVndtSet() {
-    const toml::table* table = OptionalTable("vndtset");
-    if (!table) return;
-    DataNode* node = p_.settings.FindChild("vndtset", true);
-    const toml::table* path = nullptr;
-    for (auto [k, v] : TomlReader::InFileOrder(*table)) {
-        std::string key(k->str());
-        if (key == "path")
-            path = &t_.Table(*v, "[vndtset.path]");
+    const toml::table* values = OptionalTable(entry, "values", where + " values");
+    if (!values) return;
+    DataNode* child = node.FindChild("values", true);
+    for (auto [k, v] : TomlReader::InFileOrder(*values)) {
+        std::string name(k->str());
+        std::string what = where + " value '" + name + "'";
+        if (v->is_string())
+            child->SetWString(name, W(t_.String(*v, what)));
+        else if (v->is_integer())
+            SetDword(*child, name, t_.Dword(*v, what));
         else
-            node->SetWString(key, W(t_.String(*v, "'vndtset." + key + "'")));
+            t_.Fail(*v, what + " must be a string (REG_SZ) or an integer (REG_DWORD), not " +
+                            TomlReader::TypeName(*v) + "; the setup writes no other registry types");
     }
-    if (!path) t_.Fail(*table, "[vndtset] needs a table [vndtset.path] with csid and path naming the file to write");
-    ReadLocation(*path, "[vndtset.path]", *node->FindChild("path", true));
 }
 
-void ProjectLoader::ReadUpdate() {
-    // Carried for the application's own updater; the setup does not read it.
-    const toml::table* table = OptionalTable("update");
+void SettingsReader::ReadShortcuts() {
+    DataNode& s = p_.settings;
+    const toml::node* list = t_.Root().get("shortcuts");
+    if (!list) return;
+    const toml::array& entries = t_.Array(*list, "[[shortcuts]]");
+    DataNode* desktop = nullptr;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        std::string where = "[[shortcuts]] entry " + std::to_string(i + 1);
+        const toml::table& entry = t_.Table(entries[i], where);
+        t_.CheckKeys(entry, {"where", "name", "target", "description", "folder"}, where);
+        const toml::node& whereNode = t_.Require(entry, "where", where);
+        std::string place = t_.String(whereNode, where + " where");
+        if (place != "desktop" && place != "programs")
+            t_.Fail(whereNode, where + " where is \"" + place + "\"; write \"desktop\" (the desktop shortcut, which "
+                               "the person installing may leave out) or \"programs\" (the Start menu)");
+
+        std::string name = Text(entry, "name", where, true);
+        if (!EndsWithLower(name, ".lnk")) name += ".lnk";
+        CheckCreatedPath(*entry.get("name"), where + " name", name);
+        if (name.find('\\') != std::string::npos)
+            t_.Fail(*entry.get("name"), where + " name \"" + name + "\" must be a file name; put Start-menu "
+                                        "shortcuts into a folder with `folder = ...`");
+        std::string target = Text(entry, "target", where, true);
+        if (target.find('#') == std::string::npos && !IsInstalledPath(files_, target))
+            t_.Fail(*entry.get("target"), where + " target \"" + target + "\" is not among the installed files (" +
+                                              folder_.Shown(files_.path) + " and the uninstaller); a target is a "
+                                              "path relative to the installation folder");
+
+        DataNode* node = nullptr;
+        if (place == "desktop") {
+            if (desktop)
+                t_.Fail(whereNode, where + ": the setup makes one desktop shortcut, and an earlier entry is it");
+            if (const toml::node* f = entry.get("folder"))
+                t_.Fail(*f, where + ": a desktop shortcut has no folder (only Start-menu shortcuts do)");
+            desktop = node = s.FindChild("cds", true);
+        } else {
+            node = s.FindChild("cp", true);
+            if (const toml::node* f = entry.get("folder")) {
+                std::string path = t_.String(*f, where + " folder");
+                CheckCreatedPath(*f, where + " folder", path);
+                size_t start = 0;
+                for (;;) {
+                    size_t slash = path.find('\\', start);
+                    std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+                    // folders are numbered d0, d1, ... in the order they first appear
+                    DataNode* found = nullptr;
+                    int count = 0;
+                    while (DataNode* child = node->FindChild("d" + std::to_string(count), false)) {
+                        if (child->GetWString("n", u"") == W(part)) found = child;
+                        ++count;
+                    }
+                    if (!found) {
+                        found = node->FindChild("d" + std::to_string(count), true);
+                        found->SetWString("n", W(part));
+                    }
+                    node = found;
+                    if (slash == std::string::npos) break;
+                    start = slash + 1;
+                }
+            }
+            int count = 0;
+            while (node->FindChild("s" + std::to_string(count), false)) ++count;
+            node = node->FindChild("s" + std::to_string(count), true);
+        }
+        node->SetWString("n", W(name));
+        node->SetWString("f", W(target));
+        if (entry.get("description")) node->SetWString("d", W(Text(entry, "description", where, false)));
+    }
+}
+
+void SettingsReader::ReadAppSettings() {
+    const toml::table* table = OptionalTable(t_.Root(), "app_settings", "[app_settings]");
     if (!table) return;
-    t_.CheckKeys(*table, {"folder", "durl", "file"}, "[update]");
+    t_.CheckKeys(*table, {"location", "file", "values"}, "[app_settings]");
+    DataNode* node = p_.settings.FindChild("vndtset", true);
+    if (const toml::table* values = OptionalTable(*table, "values", "[app_settings] values"))
+        for (auto [k, v] : TomlReader::InFileOrder(*values)) {
+            std::string key(k->str());
+            node->SetWString(key, W(t_.String(*v, "[app_settings.values] " + key)));
+        }
+    std::string file = Text(*table, "file", "[app_settings]", true);
+    uint32_t csidl = 0;
+    if (const toml::node* n = table->get("location")) {
+        std::string location = t_.String(*n, "[app_settings] location");
+        if (!LookupLocation(location, &csidl))
+            t_.Fail(*n, "[app_settings] location \"" + location + "\" is not a folder this tool knows; write one of: " +
+                            LocationNames() + ", or leave it out and give `file` a full path such as "
+                            "'#InstallDir#\\settings.vndt'");
+    }
+    DataNode* path = node->FindChild("path", true);
+    SetDword(*path, "csid", csidl);
+    path->SetWString("path", W(file));
+}
+
+void SettingsReader::ReadUpdate() {
+    // Carried for the application's own updater; the setup does not read it.
+    const toml::table* table = OptionalTable(t_.Root(), "update", "[update]");
+    if (!table) return;
+    t_.CheckKeys(*table, {"folder", "download_url", "file"}, "[update]");
     DataNode* node = p_.settings.FindChild("update", true);
     for (auto [k, v] : TomlReader::InFileOrder(*table)) {
         std::string key(k->str());
-        node->SetWString(key, W(t_.String(*v, "'update." + key + "'")));
+        node->SetWString(key == "download_url" ? "durl" : key, W(t_.String(*v, "[update] " + key)));
     }
 }
 
 // Only what is not secret: a project folder is shared and checked in. The
 // files are the builder's (a key kept out of the project, a token's module),
 // so they are not confined to the project folder as its own files are.
-void ProjectLoader::ReadSigning() {
-    const toml::table* table = OptionalTable("signing");
+void SettingsReader::ReadSigning() {
+    const toml::table* table = OptionalTable(t_.Root(), "signing", "[signing]");
     if (!table) return;
     for (auto&& [key, node] : *table) {
         std::string k = Lower(std::string(key.str()));
@@ -338,13 +552,13 @@ void ProjectLoader::ReadSigning() {
     SigningOptions& o = p_.signing;
     auto path = [&](const char* key, fs::path& into) {
         if (const toml::node* n = table->get(key)) {
-            std::string text = t_.String(*n, std::string("'signing.") + key + "'");
-            if (text.empty()) t_.Fail(*n, std::string("'signing.") + key + "' is empty; name a file or leave the key out");
+            std::string text = t_.String(*n, std::string("[signing] ") + key);
+            if (text.empty()) t_.Fail(*n, std::string("[signing] ") + key + " is empty; name a file or leave the key out");
             into = folder_.MachinePath(text);
         }
     };
     auto text = [&](const char* key, std::string& into) {
-        if (const toml::node* n = table->get(key)) into = t_.String(*n, std::string("'signing.") + key + "'");
+        if (const toml::node* n = table->get(key)) into = t_.String(*n, std::string("[signing] ") + key);
     };
     path("cert", o.cert);
     path("key", o.key);
@@ -359,51 +573,15 @@ void ProjectLoader::ReadSigning() {
     for (const char* key : {"pkcs11_key", "pkcs11_cert"})
         if (const toml::node* n = table->get(key))
             if (Lower(t_.String(*n, key)).find("pin-value") != std::string::npos)
-                t_.Fail(*n, std::string("'signing.") + key +
-                                "' carries the PIN (pin-value); a project folder is shared: give the PIN when "
+                t_.Fail(*n, std::string("[signing] ") + key +
+                                " carries the PIN (pin-value); a project folder is shared: give the PIN when "
                                 "building, with --pass-file FILE or --pass-env NAME");
-}
-
-void ProjectLoader::CheckExe() {
-    const toml::node& exe = *t_.Root().get("exe");
-    std::string name = Lower(t_.String(exe, "'exe'"));
-    std::replace(name.begin(), name.end(), '\\', '/');
-    for (const AppFile& f : p_.files)
-        if (Lower(f.memberName) == name) return;
-    t_.Fail(exe, "'exe' names " + t_.String(exe, "'exe'") + ", which is not in the files folder; the setup starts "
-                 "it after installing");
-}
-
-void ProjectLoader::LoadFiles() {
-    const toml::node* filesKey = t_.Root().get("files");
-    std::string folderName = filesKey ? t_.String(*filesKey, "'files'") : "files";
-    auto fail = [&](const std::string& what) {
-        if (filesKey) t_.Fail(*filesKey, what);
-        t_.Fail(what);
-    };
-    std::string problem;
-    if (!NormalizeProjectPath(folderName, &files_.path, &problem)) fail("'files' \"" + folderName + "\" " + problem);
-    if (folder_.Look(files_.path).kind != EntryKind::Folder)
-        fail("the files folder " + folder_.Shown(files_.path) + " does not exist; it holds the application's files");
-    WalkFilesFolder(folder_, files_);
-    p_.filesFolderSize = files_.bytes;
-
-    // The uninstaller joins the files under the name the project gives it.
-    problem = PlaceUninstaller(files_, uninstaller_);
-    if (!problem.empty()) {
-        if (const toml::node* uninstKey = t_.Root().get("uninstaller")) t_.Fail(*uninstKey, problem);
-        t_.Fail(problem);
-    }
-    FinishFiles(folder_, files_, crypt_);
-    p_.files = files_.files;
-    SetDword(p_.settings, "fcount", static_cast<uint32_t>(p_.files.size()));
-    if (const toml::node* n = t_.Root().get("fcount")) SetDword(p_.settings, "fcount", t_.Dword(*n, "'fcount'"));
 }
 
 }  // namespace
 
 void ReadProjectFile(const ProjectFolder& folder, const TomlReader& project, Project& p) {
-    ProjectLoader(p, folder, project).Load();
+    SettingsReader(folder, project, p).Read();
 }
 
 }  // namespace vnpack
