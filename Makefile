@@ -53,10 +53,16 @@ demo: native win64 win32
 	SOURCE_DATE_EPOCH=$(DEMO_EPOCH) $(OUT)/bin/vnpack build $(BUILD)/win32/$(LUMIVOX) -o $(OUT)/lumivox-setup-x86.exe --arch x86
 	@ls -l $(OUT)/lumivox-setup.exe $(OUT)/lumivox-setup-x86.exe
 
+# Every build's tests run, also after another build's failed; then the
+# slowest tests with their share of their timeouts (scripts/test-times.py).
+# The exit code is ctest's.
 test: asan win64 win32
-	ctest --test-dir $(BUILD)/asan --output-on-failure -j $(JOBS)
-	ctest --test-dir $(BUILD)/win64 --output-on-failure -j $(JOBS)
-	ctest --test-dir $(BUILD)/win32 --output-on-failure -j $(JOBS)
+	@rc=0; for build in asan win64 win32; do \
+	  echo "== ctest $(BUILD)/$$build"; \
+	  ctest --test-dir $(BUILD)/$$build --output-on-failure -j $(JOBS) --output-junit Testing/junit.xml || rc=1; \
+	done; \
+	scripts/test-times.py $(BUILD)/asan $(BUILD)/win64 $(BUILD)/win32; \
+	exit $$rc
 
 # Renders each page of the example setup under Xvfb into docs/screenshots/.
 screenshots: asan win64

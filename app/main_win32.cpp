@@ -1,14 +1,15 @@
-// main_win32.cpp -- the process entry: mode word, launcher, process services, run, self-removal
+// main_win32.cpp -- the process entry: mode word and command line, launcher, process services, run, self-removal
 #include <windows.h>
 #include <commctrl.h>
 #include <objbase.h>
-#include <shellapi.h>
-#include <shlwapi.h>
 
+#include "app/command_line.h"
+#include "app/launcher.h"
 #include "app/paths.h"
 #include "app/run_mode.h"
 #include "app/run_sequence.h"
 #include "app/self_removal.h"
+#include "app/system_library.h"
 #include "engine/payload_location.h"
 #include "engine/setup_state.h"
 #include "tree/file_stream.h"
@@ -25,26 +26,19 @@ uint32_t ReadModeWord() {
     return where.trailer.mode;
 }
 
-// The uninstaller cannot delete the folder it runs from: a copy in the
-// temporary folder does the uninstallation. Nothing here is checked.
-void LaunchUninstallerCopy() {
-    VN::WString copy = MakeTempName(u"vnu", 0, u"exe");
-    CopyFileW(VN::WidePtr(GetModulePath()), VN::WidePtr(copy), FALSE);
-    VN::FileStream file;
-    if (file.OpenWithFlags(copy, VN::kAccessReadWrite)) {
-        file.Seek(-4, VN::SeekEnd);
-        file.WriteU32(uint32_t(ModeWord::Uninstaller));
-        file.Close();
-    }
-    VN::WString workFolder = RemoveFileSpec(copy);
-    ShellExecuteW(nullptr, nullptr, VN::WidePtr(copy), VN::WidePtr(GetModuleDir()),
-                  VN::WidePtr(workFolder), SW_SHOWNORMAL);
-}
-
-// A setup usually starts from a downloads folder, where any file may lie
-// beside it: libraries are loaded from the system folder only.
-void RestrictLibrarySearch() {
-    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+// The one message of the setup that no language pack provides; the system's
+// text of the error that stopped the launcher follows on a second line.
+void ShowLaunchError(uint32_t systemError) {
+    wchar_t text[512] = L"Error launching installer\n";
+    int length = lstrlenW(text);
+    // one line: the system's line breaks become blanks
+    DWORD added = systemError == 0 ? 0
+                                   : FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
+                                                        FORMAT_MESSAGE_MAX_WIDTH_MASK,
+                                                    nullptr, systemError, 0, text + length, 512 - length, nullptr);
+    length += int(added);
+    while (text[length - 1] == L' ' || text[length - 1] == L'\n' || text[length - 1] == L'\r') text[--length] = 0;
+    MessageBoxW(nullptr, text, L"VNIS", MB_OK);
 }
 
 }  // namespace
@@ -52,13 +46,13 @@ void RestrictLibrarySearch() {
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int showCommand) {
     RestrictLibrarySearch();
     VN::WString arguments = VN::FromWide(commandLine);
-    StartDecision start = DecideStart(ReadModeWord(), arguments);
+    StartDecision start = DecideStart(ReadModeWord(), CommandLine(arguments));
     switch (start.action) {
         case StartAction::Launch:
-            LaunchUninstallerCopy();
+            if (uint32_t error = LaunchUninstallerCopy(arguments)) ShowLaunchError(error);
             return 0;
         case StartAction::RefuseNoFolder:
-            MessageBoxW(nullptr, L"Error launching installer", L"VNIS", MB_OK);
+            ShowLaunchError(0);
             return 0;
         case StartAction::Run:
             break;
@@ -66,7 +60,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int showCo
     SetupState& state = GetSetupState();
     state.uninstallMode = start.uninstallMode;
     state.updateMode = start.updateMode;
-    if (start.uninstallMode) SetUninstallFolder(arguments);
+    if (start.uninstallMode) SetUninstallFolder(start.uninstallFolder);
 
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_BAR_CLASSES};
@@ -75,12 +69,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int showCo
     // an uninstallation has no such page and spares the library's memory.
     HMODULE richEdit = start.updateMode || start.uninstallMode
                            ? nullptr
-                           : LoadLibraryExW(L"RICHED20.DLL", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+                           : LoadSystemLibrary(L"RICHED20.DLL");
 
     int exitCode = RunSetup(instance, arguments, showCommand);
 
     if (richEdit) FreeLibrary(richEdit);
     CoUninitialize();
-    if (state.uninstallMode) WriteSelfRemovalScript();
+    if (state.uninstallMode) StartSelfRemoval(start.handedOver);
     return exitCode;
 }

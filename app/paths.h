@@ -1,4 +1,4 @@
-// paths.h -- the running executable's path and folder, joining paths, temporary names
+// paths.h -- the running executable's path and folder, joining and combining paths
 #pragma once
 
 #include "tree/text_convert.h"
@@ -30,9 +30,3 @@ const VN::WString& GetModuleDir();
 // The module folder, the folder Project and `name`: where a development
 // build without a payload reads its trees.
 VN::WString GetProjectPath(const VN::WString& name);
-
-// A path in the user's temporary folder: the first three characters of
-// `prefix`, `unique` in hexadecimal (a random number when 0) and
-// `extension`, such as %TEMP%\vnu1A2F.exe. The result lives in one shared
-// string that the next call overwrites: copy it at once.
-const VN::WString& MakeTempName(const VN::WString& prefix, unsigned unique, const VN::WString& extension);

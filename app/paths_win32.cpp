@@ -1,14 +1,11 @@
-// paths_win32.cpp -- module path, project path and temporary names through Win32
+// paths_win32.cpp -- module path and project path through Win32
 #include <windows.h>
-
-#include <cstdlib>
 
 #include "app/paths.h"
 
 namespace {
 VN::WString g_modulePath;
 VN::WString g_moduleDir;
-VN::WString g_tempName;
 }  // namespace
 
 const VN::WString& GetModulePath() {
@@ -27,20 +24,4 @@ const VN::WString& GetModuleDir() {
 
 VN::WString GetProjectPath(const VN::WString& name) {
     return JoinPath(JoinPath(GetModuleDir(), u"Project\\"), name);
-}
-
-const VN::WString& MakeTempName(const VN::WString& prefix, unsigned unique, const VN::WString& extension) {
-    wchar_t folder[kMaxPath] = {};
-    GetTempPathW(kMaxPath, folder);
-    if (unique == 0) {
-        srand(GetTickCount());
-        unique = unsigned(rand());
-    }
-    wchar_t name[kMaxPath] = {};
-    GetTempFileNameW(folder, VN::WidePtr(prefix), unique, name);
-    g_tempName = VN::FromWide(name);
-    // Replace the "TMP" ending with the wanted extension.
-    if (g_tempName.size() >= 3) g_tempName.resize(g_tempName.size() - 3);
-    g_tempName += extension;
-    return g_tempName;
 }

@@ -3,8 +3,10 @@
 #
 #   install_bench.sh NATIVE_BUILD WIN64_BUILD
 #
-# Needs vnpack from NATIVE_BUILD, vnsetup.exe, bench_launch.exe and
-# bench_app.exe from WIN64_BUILD. Installs
+# Needs vnpack and inflate_bench from NATIVE_BUILD, vnsetup.exe,
+# bench_launch.exe, bench_app.exe and inflate_bench.exe from WIN64_BUILD.
+# Before packaging (a), races the setup's deflate decoder against zlib's on
+# its members (inflate_bench; fails above 1.25 times zlib's time). Installs
 # nsis when missing. BENCH_RUNS (default 3) runs of each measurement; the
 # table shows medians. Prints the table, then exits 1 when a target is missed.
 # Payloads, setups and results (results.tsv) stay in WIN64_BUILD/bench/install.
@@ -31,7 +33,7 @@ stub64=$win64/app/vnsetup.exe
 launch=$win64/bench/bench_launch.exe
 app=$win64/bench/bench_app.exe
 check=$win64/bench/payload_check.exe
-for f in "$vnpack" "$stub64" "$launch" "$app" "$check"; do
+for f in "$vnpack" "$stub64" "$launch" "$app" "$check" "$native/bench/inflate_bench" "$win64/bench/inflate_bench.exe"; do
     if [ ! -f "$f" ]; then
         echo "install_bench: $f is missing; build it first (make native win64)" >&2
         exit 1
@@ -90,6 +92,20 @@ package() {  # package PAYLOAD_DIR NAME: builds both installers RUNS times, keep
     record "$name" nsis size "$(stat -c %s "$dir/nsis/nsis-bench.exe")"
 }
 
+# race_inflaters FOLDER: the setup's deflate decoder against zlib's on the
+# members of a payload, natively and under Wine (inflate_bench).
+inflate_missed=0
+race_inflaters() {
+    local prefix
+    "$native/bench/inflate_bench" "$1" 7 || inflate_missed=1
+    prefix=$(vnis_new_wine_prefix "$work/wine") || exit 1
+    echo "under Wine (x86_64, mingw's zlib):"
+    WINEPREFIX=$prefix "$VNIS_WINE" "$win64/bench/inflate_bench.exe" "$(windows_path "$1")" 7 2>/dev/null |
+        tr -d '\r'
+    [ "${PIPESTATUS[0]}" = 0 ] || inflate_missed=1
+    vnis_remove_wine_prefix "$prefix"
+}
+
 # install TOOL PAYLOAD_DIR NAME SETUP ARGS...: one silent installation in a
 # fresh prefix, timed and sampled by the launcher, then checked file by file.
 install() {
@@ -143,6 +159,7 @@ for payload in "${payloads[@]}"; do
         --per-folder "$per_folder" --app "$app" || exit 1
     record "$name" payload files "$(find "$dir/project/files" -type f | wc -l)"
     record "$name" payload bytes "$(find "$dir/project/files" -type f -printf "%s\n" | awk "{s += \$1} END {print s}")"
+    [ "$name" = a ] && race_inflaters "$dir/project/files"
     package "$dir" "$name"
     for ((i = 0; i < runs; i++)); do
         install vnis "$dir" "$name" "$dir/vnis-bench.exe" update
@@ -151,4 +168,5 @@ for payload in "${payloads[@]}"; do
     echo "payload $name measured"
 done
 
-python3 "$here/install_report.py" "$results" "$runs"
+python3 "$here/install_report.py" "$results" "$runs" || exit 1
+exit $inflate_missed

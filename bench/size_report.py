@@ -176,7 +176,7 @@ def library_row(piece):
     if base in ("libpthread.a", "libwinpthread.a"):
         return "winpthread"
     if base == "libz.a":
-        return "zlib (inflate, crc32, adler32)"
+        return "zlib (inflate)"
     if base == "libuuid.a" or (member and member.endswith("-shell32.o")):
         return "interface ids (uuid)"
     if base.startswith("crt") or base in ("libmingw32.a", "libmingwex.a", "libmsvcrt.a", "libmoldname.a"):

@@ -41,6 +41,7 @@ set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/setup.rc PROPERTIES
 add_library(vnsetup_objects OBJECT
   main_win32.cpp
   paths_win32.cpp
+  launcher_win32.cpp
   self_removal_win32.cpp
   run_sequence_win32.cpp
   no_throw_runtime.cpp

@@ -73,7 +73,9 @@ vnis_remove_wine_prefix() {
     WINEPREFIX=$prefix "$VNIS_WINESERVER" -w >/dev/null 2>&1
     if [ -n "${VNIS_KEEP_PREFIX:-}" ]; then
         echo "wine-prefix: prefix kept at $prefix" >&2
-    else
+    elif ! rm -rf "$prefix" 2>/dev/null; then
+        # files a test made unchangeable (chattr +i) and could not free
+        chattr -R -i "$prefix" 2>/dev/null
         rm -rf "$prefix"
     fi
 }

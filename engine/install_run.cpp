@@ -20,6 +20,9 @@ CProgressReceiver* g_receiver = nullptr;
 // The file tree of settings that have none.
 const DataNode kNoFiles;
 
+// The full bar and the completion line stay this long before the wizard
+// moves on (or the update dialog closes): a short run would otherwise flash
+// past, and the user could not see that it ended well.
 constexpr uint32_t kFinalPauseMs = 400;
 
 VN::WString Line(const VN::WString& label, const VN::WString& detail) { return label + u' ' + detail; }

@@ -6,8 +6,11 @@
 #include "tree/data_tree.h"
 
 // Where a run reports: the installing page, or the update dialog in update
-// mode. The worker calls these from its own thread; each must be done by the
-// time it returns (the windows send their messages synchronously).
+// mode. The worker calls these from its own thread. A line's text is the
+// caller's only until the call returns, so a receiver that hands it to its
+// window must send it (the installing page does); what needs no text may be
+// posted instead (the update dialog posts its bar's positions, so that the
+// worker does not wait for each repaint).
 class CProgressReceiver {
 public:
     virtual ~CProgressReceiver() = default;

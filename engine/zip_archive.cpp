@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include <zlib.h>
 
+#include "engine/crc32.h"
 #include "engine/file_access.h"
 #include "engine/payload_location.h"
 #include "engine/zip_entry_reader.h"
@@ -19,6 +19,10 @@ using ZipRead::kBlockSize;
 
 namespace {
 
+// A member's name is cut to the longest path the setup's MAX_PATH buffers
+// hold (260 units less the terminating null): no longer name could be
+// created under the install folder, and a damaged record cannot make a
+// name take more memory than that.
 constexpr uint32_t kMaxNameUnits = 259;
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
@@ -239,11 +243,11 @@ ExtractStatus ZipArchive::OpenState::DecodeEntry(uint32_t index) {
 
 bool ZipArchive::OpenState::ArchiveCrcIs(uint32_t expected) const {
     std::vector<uint8_t> block(kCheckBlockSize);
-    uint32_t crc = crc32(0, nullptr, 0);
+    uint32_t crc = 0;
     for (uint64_t at = archiveStart; at < archiveEnd;) {
         uint32_t n = uint32_t(std::min<uint64_t>(kCheckBlockSize, archiveEnd - at));
         if (!VN::ReadFileAt(file, at, block.data(), n)) return false;
-        crc = crc32(crc, block.data(), n);
+        crc = UpdateCrc32(crc, block.data(), n);
         at += n;
     }
     return crc == expected;

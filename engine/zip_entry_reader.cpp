@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "engine/crc32.h"
 #include "engine/file_access.h"
 
 namespace ZipRead {
@@ -22,11 +23,9 @@ bool IsPlausibleSize(const Zip::CentralEntry& e, uint64_t dataLimit) {
     return e.uncompressedSize <= most;
 }
 
-EntryReader::EntryReader() { std::memset(&z_, 0, sizeof z_); }
+EntryReader::EntryReader() = default;
 
-EntryReader::~EntryReader() {
-    if (inflateReady_) inflateEnd(&z_);
-}
+EntryReader::~EntryReader() = default;
 
 ExtractStatus EntryReader::Start(VN::FileHandle file, const EntryLayout& layout, uint64_t dataLimit) {
     const Zip::CentralEntry& e = layout.central;
@@ -36,13 +35,7 @@ ExtractStatus EntryReader::Start(VN::FileHandle file, const EntryLayout& layout,
     if (layout.dataStart + e.compressedSize > dataLimit) return ExtractStatus::DataError;
     if (e.method == Zip::kMethodStored && e.compressedSize != e.uncompressedSize) return ExtractStatus::DataError;
     if (!IsPlausibleSize(e, dataLimit)) return ExtractStatus::DataError;
-    if (e.method == Zip::kMethodDeflate) {
-        int ok = inflateReady_ ? inflateReset(&z_) : inflateInit2(&z_, -MAX_WBITS);
-        if (ok != Z_OK) return ExtractStatus::NoMemory;
-        inflateReady_ = true;
-        z_.next_in = nullptr;
-        z_.avail_in = 0;
-    }
+    if (e.method == Zip::kMethodDeflate) inflater_.Start(&EntryReader::PullInput, this);
     if (input_.empty()) input_.resize(kBlockSize);
     file_ = file;
     head_ = layout.dataHead;
@@ -51,8 +44,8 @@ ExtractStatus EntryReader::Start(VN::FileHandle file, const EntryLayout& layout,
     compressedLeft_ = e.compressedSize - headLeft_;
     uncompressedLeft_ = e.uncompressedSize;
     method_ = e.method;
-    streamEnded_ = false;
-    crc_ = crc32(0, nullptr, 0);
+    readFailed_ = false;
+    crc_ = 0;
     expectedCrc_ = e.crc32;
     if (uncompressedLeft_ == 0 && crc_ != expectedCrc_) return ExtractStatus::DataError;
     return ExtractStatus::Ok;
@@ -66,9 +59,12 @@ bool EntryReader::NextInput(const uint8_t** data, uint32_t* count) {
         headLeft_ = 0;
         return true;
     }
-    if (compressedLeft_ == 0) return false;
+    if (compressedLeft_ == 0 || readFailed_) return false;
     uint32_t n = compressedLeft_ < kBlockSize ? compressedLeft_ : kBlockSize;
-    if (!VN::ReadFileAt(file_, next_, input_.data(), n)) return false;
+    if (!VN::ReadFileAt(file_, next_, input_.data(), n)) {
+        readFailed_ = true;
+        return false;
+    }
     next_ += n;
     compressedLeft_ -= n;
     *data = input_.data();
@@ -76,29 +72,24 @@ bool EntryReader::NextInput(const uint8_t** data, uint32_t* count) {
     return true;
 }
 
+bool EntryReader::PullInput(void* reader, const uint8_t** data, uint32_t* count) {
+    return static_cast<EntryReader*>(reader)->NextInput(data, count);
+}
+
 ExtractStatus EntryReader::Inflate(uint8_t* out, uint32_t want, uint32_t* produced) {
-    z_.next_out = out;
-    z_.avail_out = want;
-    while (z_.avail_out == want) {
-        if (z_.avail_in == 0) {
-            const uint8_t* data = nullptr;
-            uint32_t n = 0;
-            if (streamEnded_ || !NextInput(&data, &n)) return ExtractStatus::DataError;  // truncated
-            z_.next_in = const_cast<uint8_t*>(data);  // zlib only reads it
-            z_.avail_in = n;
-        }
-        uInt inBefore = z_.avail_in;
-        int ret = inflate(&z_, Z_NO_FLUSH);
-        if (ret == Z_STREAM_END) {
-            streamEnded_ = true;
-            if (z_.avail_out == want) return ExtractStatus::DataError;  // ended short of the size
-            break;
-        }
-        if (ret != Z_OK && ret != Z_BUF_ERROR) return ExtractStatus::DataError;
-        if (z_.avail_in == inBefore && z_.avail_out == want) return ExtractStatus::DataError;  // no progress
-    }
-    *produced = want - z_.avail_out;
+    Inflater::Status status = inflater_.Read(out, want, produced);
+    // ended short of the size, damaged, or cut short by a failed read
+    if (status != Inflater::Status::Ok || readFailed_) return ExtractStatus::DataError;
     return ExtractStatus::Ok;
+}
+
+// A stream that goes on past the member's size is as damaged as one that
+// stops short of it.
+ExtractStatus EntryReader::CheckStreamEnd() {
+    uint8_t more = 0;
+    uint32_t produced = 0;
+    bool ended = inflater_.Read(&more, 1, &produced) == Inflater::Status::End;
+    return ended && !readFailed_ ? ExtractStatus::Ok : ExtractStatus::DataError;
 }
 
 ExtractStatus EntryReader::Read(uint8_t* out, uint32_t capacity, uint32_t* produced) {
@@ -120,10 +111,11 @@ ExtractStatus EntryReader::Read(uint8_t* out, uint32_t capacity, uint32_t* produ
         ExtractStatus status = Inflate(out, want, produced);
         if (status != ExtractStatus::Ok) return status;
     }
-    crc_ = crc32(crc_, out, *produced);
+    crc_ = UpdateCrc32(crc_, out, *produced);
     uncompressedLeft_ -= *produced;
-    if (uncompressedLeft_ == 0 && crc_ != expectedCrc_) return ExtractStatus::DataError;
-    return ExtractStatus::Ok;
+    if (uncompressedLeft_ > 0) return ExtractStatus::Ok;
+    if (crc_ != expectedCrc_) return ExtractStatus::DataError;
+    return method_ == Zip::kMethodDeflate ? CheckStreamEnd() : ExtractStatus::Ok;
 }
 
 }  // namespace ZipRead

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-#include <zlib.h>
 
+#include "engine/inflater.h"
 #include "engine/zip_archive.h"
 #include "engine/zip_format.h"
 #include "tree/file_stream.h"
@@ -47,13 +47,15 @@ public:
 
 private:
     ExtractStatus Inflate(uint8_t* out, uint32_t want, uint32_t* produced);
+    // The deflate stream must end where the member's size does.
+    ExtractStatus CheckStreamEnd();
     // The next compressed bytes: the head read with the header first, then
     // blocks from the file. False when none are left or a read failed.
     bool NextInput(const uint8_t** data, uint32_t* count);
+    static bool PullInput(void* reader, const uint8_t** data, uint32_t* count);
 
-    z_stream z_;
-    bool inflateReady_ = false;
-    bool streamEnded_ = false;
+    Inflater inflater_;
+    bool readFailed_ = false;
     std::vector<uint8_t> input_;
     VN::FileHandle file_ = VN::InvalidFileHandle();
     const uint8_t* head_ = nullptr;

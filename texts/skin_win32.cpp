@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 
+#include "app/system_library.h"
 #include "texts/skin.h"
 #include "texts/skin_pixels.h"
 
@@ -67,22 +68,10 @@ bool BindEntry(HMODULE module, const char* name, Fn& fn) {
     return entry != nullptr;
 }
 
-// A setup is often started from a downloads folder where any DLL may lie
-// beside it, so gdiplus.dll is taken from the system folder only and is
-// not a static import.
-HMODULE LoadSystemGdiplus() {
-    HMODULE module = LoadLibraryExW(L"gdiplus.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (module || GetLastError() != ERROR_INVALID_PARAMETER) return module;
-    // Windows 7 without KB2533623 lacks the search flag: name the file fully.
-    wchar_t path[MAX_PATH + 16];
-    UINT length = GetSystemDirectoryW(path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return nullptr;
-    lstrcpyW(path + length, L"\\gdiplus.dll");
-    return LoadLibraryW(path);
-}
-
 bool LoadGdiplus(gp::Api& api) {
-    HMODULE module = LoadSystemGdiplus();
+    // not a static import: a gdiplus.dll planted beside the setup would be
+    // loaded by the loader before any search restriction applies
+    HMODULE module = LoadSystemLibrary(L"gdiplus.dll");
     if (!module) return false;
     bool ok = BindEntry(module, "GdiplusStartup", api.Startup);
     ok = BindEntry(module, "GdipCreateBitmapFromStream", api.CreateBitmapFromStream) && ok;

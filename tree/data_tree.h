@@ -42,6 +42,18 @@ enum class DataType : uint32_t {
     // 9-255: no payload, kept as read
 };
 
+// What decoding a tree found. Only Ok leaves a tree; the tools name the
+// others to the user.
+enum class TreeReadStatus : uint8_t {
+    Ok,
+    BadMagic,       // the root does not start with "VNDT"
+    Truncated,      // the input ends inside a node
+    CountTooLarge,  // a value or child count, or a string or blob length,
+                    // needs more bytes than are left
+    TooDeep,        // nodes nest deeper than DataNode::kMaxDepth below the root
+    NoMemory,       // the heap refused a blob's bytes
+};
+
 // True for the codes whose payload is a 32-bit word held inline (0-4).
 inline bool IsWordType(uint32_t code) { return code <= 4; }
 
@@ -128,11 +140,12 @@ public:
     // Encoding. WriteTo writes at the stream's position. ReadFrom replaces
     // the content with the node read at the position: false when the root's
     // magic is wrong, and also when the input ends early, a count or length
-    // is larger than the bytes left, or nodes nest deeper than kMaxDepth; the
-    // node is then left empty. A nested node with a wrong magic becomes an
-    // empty child with an empty name and decoding goes on after its magic.
+    // is larger than the bytes left, or nodes nest deeper than kMaxDepth
+    // (the node is then left empty); `status`, when given, receives which.
+    // A nested node with a wrong magic becomes an empty child with an empty
+    // name and decoding goes on after its magic.
     void WriteTo(VN::Stream& target) const;
-    bool ReadFrom(VN::Stream& source);
+    bool ReadFrom(VN::Stream& source, TreeReadStatus* status = nullptr);
     // False when the file cannot be opened (the node is then unchanged) or
     // does not decode. SaveFile is false when the file cannot be created or
     // not all bytes were written.
@@ -149,8 +162,7 @@ private:
     // Room for that many in all without regrowing (the decoder knows the counts).
     void ReserveValues(size_t count);
     void ReserveChildren(size_t count);
-    enum class Decode { Ok, BadMagic, Damaged };
-    Decode Read(VN::Stream& source, int depth);
+    TreeReadStatus Read(VN::Stream& source, int depth);
 
     std::string name_;
     int32_t FindValuePosition(std::string_view key) const;

@@ -87,12 +87,10 @@ bool MemoryStream::LoadFrom(Stream& source) {
     Close();
     uint32_t size = 0;
     source.ReadU32(&size);
-    if (size == 0) return true;
-    if (size > source.Remaining()) return false;
+    if (size == 0 || !source.HasLeft(size)) return !source.Failed();
     if (!SetSize(size)) return false;
-    uint32_t got = source.Read(buffer_, size);
-    if (got < size) std::memset(buffer_ + got, 0, size - got);
-    return true;
+    if (source.ReadBytes(buffer_, size).Failed()) Close();
+    return !source.Failed();
 }
 
 bool MemoryStream::SaveTo(Stream& target) const {

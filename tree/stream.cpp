@@ -11,9 +11,24 @@ uint32_t Stream::Remaining() {
     return position < size ? size - position : 0;
 }
 
-void Stream::ReadExact(uint8_t* data, uint32_t count) {
-    uint32_t got = Read(data, count);
-    if (got < count) std::memset(data + got, 0, count - got);
+bool Stream::HasLeft(uint64_t count) {
+    if (Failed()) return false;
+    if (count <= Remaining()) return true;
+    Fail(StreamFault::LengthTooLarge);
+    return false;
+}
+
+void Stream::Fail(StreamFault why) {
+    if (fault_ == StreamFault::None) fault_ = why;
+}
+
+Stream& Stream::ReadBytes(void* data, uint32_t count) {
+    uint32_t got = Failed() ? 0 : Read(data, count);
+    if (got < count) {
+        std::memset(static_cast<uint8_t*>(data) + got, 0, count - got);
+        Fail(StreamFault::PastEnd);
+    }
+    return *this;
 }
 
 Stream& Stream::WriteU8(uint8_t v) {
@@ -82,28 +97,25 @@ Stream& Stream::WriteWString(const char16_t* s, uint32_t length) {
     return *this;
 }
 
-Stream& Stream::ReadU8(uint8_t* v) {
-    ReadExact(v, 1);
-    return *this;
-}
+Stream& Stream::ReadU8(uint8_t* v) { return ReadBytes(v, 1); }
 
 Stream& Stream::ReadU16(uint16_t* v) {
     uint8_t b[2];
-    ReadExact(b, 2);
+    ReadBytes(b, 2);
     *v = uint16_t(b[0] | (b[1] << 8));
     return *this;
 }
 
 Stream& Stream::ReadU32(uint32_t* v) {
     uint8_t b[4];
-    ReadExact(b, 4);
+    ReadBytes(b, 4);
     *v = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
     return *this;
 }
 
 Stream& Stream::ReadF64(double* v) {
     uint8_t b[8];
-    ReadExact(b, 8);
+    ReadBytes(b, 8);
     uint64_t bits = 0;
     for (int i = 0; i < 8; ++i) bits |= uint64_t(b[i]) << (8 * i);
     std::memcpy(v, &bits, 8);
@@ -122,47 +134,36 @@ uint32_t Stream::ReadCount() {
     return d;
 }
 
+// Both string reads check the count against the bytes left before they
+// allocate: damaged input never makes them allocate what the stream could
+// not hold.
 Stream& Stream::ReadString(std::string& s) {
-    TryReadString(s);
-    return *this;
+    uint32_t n = ReadCount();
+    if (n == 0 || !HasLeft(n)) {
+        s.clear();
+        return *this;
+    }
+    s.assign(n, '\0');
+    return ReadBytes(s.data(), n);
 }
 
 Stream& Stream::ReadWString(WString& s) {
-    TryReadWString(s);
-    return *this;
-}
-
-// Both string reads refuse a count larger than the bytes left: they then
-// consume nothing more and leave the string empty, so damaged input never
-// makes them allocate what the stream could not hold.
-bool Stream::TryReadString(std::string& s) {
     uint32_t n = ReadCount();
-    if (n == 0 || n > Remaining()) {
+    if (n == 0 || !HasLeft(uint64_t(n) * 2)) {
         s.clear();
-        return n == 0;
-    }
-    s.assign(n, '\0');
-    ReadExact(reinterpret_cast<uint8_t*>(s.data()), n);
-    return true;
-}
-
-bool Stream::TryReadWString(WString& s) {
-    uint32_t n = ReadCount();
-    if (n == 0 || uint64_t(n) * 2 > Remaining()) {
-        s.clear();
-        return n == 0;
+        return *this;
     }
     s.assign(n, u'\0');
     uint8_t chunk[512];
     uint32_t done = 0;
     while (done < n) {
         uint32_t k = n - done < 256 ? n - done : 256;
-        ReadExact(chunk, 2 * k);
+        ReadBytes(chunk, 2 * k);
         for (uint32_t i = 0; i < k; ++i)
             s[done + i] = char16_t(chunk[2 * i] | (chunk[2 * i + 1] << 8));
         done += k;
     }
-    return true;
+    return *this;
 }
 
 }  // namespace VN

@@ -10,12 +10,23 @@ namespace VN {
 
 enum SeekOrigin : uint32_t { SeekBegin = 0, SeekCurrent = 1, SeekEnd = 2 };
 
+// Why the typed reads of a stream failed; the first cause is kept.
+enum class StreamFault : uint8_t {
+    None,
+    PastEnd,         // a read needed bytes after the end
+    LengthTooLarge,  // a string, blob or count needed more bytes than are left
+};
+
 // Abstract byte stream. Positions, sizes and counts are 32-bit: streams of
 // 4 GiB or more are not supported.
 //
-// The typed operations never report a short read or write; a value whose
-// bytes did not arrive reads as zero (missing bytes are zero-filled), so a
-// decoder of damaged input never acts on unset memory.
+// The typed reads fail stickily, as a bounds-checked cursor does: a read
+// past the end yields zeros for the bytes that did not arrive and marks the
+// stream failed, and so does a string whose length is larger than what is
+// left, which is refused unread. Every later typed read then yields zeros,
+// so a decoder of damaged input never acts on unset memory and checks
+// Failed() once where it matters instead of after every field. Writes
+// report nothing.
 class Stream {
 public:
     virtual ~Stream() = default;
@@ -29,6 +40,13 @@ public:
 
     // Bytes between the position and the end; what a decoder may still expect.
     uint32_t Remaining();
+    // True when `count` more bytes are left; otherwise the stream fails with
+    // LengthTooLarge. Counts and lengths are checked with it before
+    // anything is allocated for them, so damaged input cannot make a
+    // decoder allocate what the stream could not hold.
+    bool HasLeft(uint64_t count);
+    bool Failed() const { return fault_ != StreamFault::None; }
+    StreamFault Fault() const { return fault_; }
 
     Stream& WriteU8(uint8_t v);
     Stream& WriteU16(uint16_t v);
@@ -40,17 +58,17 @@ public:
     Stream& WriteWString(const WString& s);
     Stream& WriteWString(const char16_t* s, uint32_t length);
 
+    // Exactly `count` bytes; what did not arrive is zero-filled.
+    Stream& ReadBytes(void* data, uint32_t count);
     Stream& ReadU8(uint8_t* v);
     Stream& ReadU16(uint16_t* v);
     Stream& ReadU32(uint32_t* v);
     Stream& ReadF64(double* v);
     uint32_t ReadCount();
+    // A string whose count is larger than the bytes left is empty, and the
+    // stream fails.
     Stream& ReadString(std::string& s);
     Stream& ReadWString(WString& s);
-    // As ReadString / ReadWString, answering false when the count is larger
-    // than the bytes left (the string is then empty).
-    bool TryReadString(std::string& s);
-    bool TryReadWString(WString& s);
 
 protected:
     Stream() = default;
@@ -58,8 +76,9 @@ protected:
     Stream& operator=(const Stream&) = default;
 
 private:
-    // Reads exactly `count` bytes or zero-fills what did not arrive.
-    void ReadExact(uint8_t* data, uint32_t count);
+    void Fail(StreamFault why);
+
+    StreamFault fault_ = StreamFault::None;
 };
 
 // A growable heap buffer that is always exactly `size` bytes long.
@@ -83,8 +102,9 @@ public:
     uint32_t Size() const { return size_; }
 
     // Blob form: a u32 length, then the bytes. LoadFrom refuses a length
-    // larger than what the source still holds, so damaged input cannot make
-    // it allocate gigabytes.
+    // larger than what the source still holds (the source fails), so
+    // damaged input cannot make it allocate gigabytes. False when the
+    // source failed or the heap refused; the blob is then empty.
     bool LoadFrom(Stream& source);
     bool SaveTo(Stream& target) const;
 

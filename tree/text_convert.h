@@ -18,8 +18,12 @@ std::string Utf16ToUtf8(std::u16string_view text);
 
 // An 8-bit key (registry value name, macro name, file name in the settings)
 // as wide text. On Windows this is the thread's ANSI code page
-// (CP_THREAD_ACP), as the setup program has always converted keys. Natively
-// the bytes are read as UTF-8, the code page our tools write keys in.
+// (CP_THREAD_ACP): the tree encoding stores keys as bytes without naming
+// their encoding, and a tree written on Windows holds them in that code
+// page, so they must be read back in it to name the same values and files
+// (vnpack allows only ASCII file names, which read alike in every code
+// page). Natively the bytes are read as UTF-8, the code page our tools
+// write keys in.
 WString AnsiToWide(std::string_view key);
 // The reverse, used where wide text must become 8-bit bytes (the removal
 // script). Characters the code page lacks become '?'.

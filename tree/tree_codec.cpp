@@ -15,23 +15,18 @@ namespace {
 constexpr uint32_t kMinValueBytes = 2;
 constexpr uint32_t kMinChildBytes = 4;
 
-bool ReadWordIfPresent(VN::Stream& source, uint32_t* word) {
-    if (source.Remaining() < 4) return false;
-    source.ReadU32(word);
-    return true;
-}
-
+// Damage shows in the stream's failure, which the caller checks; false only
+// when the heap refused a blob's bytes.
 bool ReadPayload(VN::Stream& source, DataValue& value) {
     uint32_t code = value.TypeCode();
     if (IsWordType(code)) {
         uint32_t word = 0;
-        if (!ReadWordIfPresent(source, &word)) return false;
+        source.ReadU32(&word);
         value.SetWord(word);
         return true;
     }
     switch (static_cast<DataType>(code)) {
         case DataType::Double: {
-            if (source.Remaining() < 8) return false;
             double d = 0;
             source.ReadF64(&d);
             value.SetDouble(d);
@@ -39,21 +34,26 @@ bool ReadPayload(VN::Stream& source, DataValue& value) {
         }
         case DataType::String: {
             std::string text;
-            if (!source.TryReadString(text)) return false;
+            source.ReadString(text);
             value.SetString(std::move(text));
             return true;
         }
         case DataType::WString: {
             VN::WString text;
-            if (!source.TryReadWString(text)) return false;
+            source.ReadWString(text);
             value.SetWString(std::move(text));
             return true;
         }
         case DataType::Blob:
-            return source.Remaining() >= 4 && value.Blob()->LoadFrom(source);
+            return value.Blob()->LoadFrom(source) || source.Failed();
         default:
             return true;  // codes 9-255 carry nothing
     }
+}
+
+TreeReadStatus FailureOf(const VN::Stream& source) {
+    return source.Fault() == VN::StreamFault::LengthTooLarge ? TreeReadStatus::CountTooLarge
+                                                              : TreeReadStatus::Truncated;
 }
 
 void WritePayload(VN::Stream& target, const DataValue& value) {
@@ -88,6 +88,12 @@ void WriteWStringValue(VN::Stream& target, const std::string& key, const char16_
 }
 
 void WriteChildCount(VN::Stream& target, uint32_t count) { target.WriteU32(count); }
+
+std::vector<uint8_t> ToBytes(const DataNode& node) {
+    VN::VectorWriter writer;
+    node.WriteTo(writer);
+    return std::move(writer.Bytes());
+}
 
 }  // namespace TreeEncoding
 
@@ -127,46 +133,51 @@ void DataNode::WriteTo(VN::Stream& target) const {
     for (const auto& child : children_) child->WriteTo(target);
 }
 
-bool DataNode::ReadFrom(VN::Stream& source) {
-    if (Read(source, 0) == Decode::Ok) return true;
+bool DataNode::ReadFrom(VN::Stream& source, TreeReadStatus* status) {
+    TreeReadStatus found = Read(source, 0);
+    if (status) *status = found;
+    if (found == TreeReadStatus::Ok) return true;
     Clear();
     return false;
 }
 
-DataNode::Decode DataNode::Read(VN::Stream& source, int depth) {
+// The stream's failure is checked where a read result is about to be used:
+// before a count reserves room, and before a value is kept.
+TreeReadStatus DataNode::Read(VN::Stream& source, int depth) {
     Clear();
     uint32_t magic = 0;
-    source.ReadU32(&magic);
-    if (magic != kMagic) return Decode::BadMagic;
-    if (depth > kMaxDepth) return Decode::Damaged;
-    if (!source.TryReadString(name_)) return Decode::Damaged;
+    if (source.ReadU32(&magic).Failed()) return FailureOf(source);
+    if (magic != kMagic) return TreeReadStatus::BadMagic;
+    if (depth > kMaxDepth) return TreeReadStatus::TooDeep;
+    source.ReadString(name_);
 
     uint32_t valueCount = 0;
-    if (!ReadWordIfPresent(source, &valueCount)) return Decode::Damaged;
-    if (valueCount > source.Remaining() / kMinValueBytes) return Decode::Damaged;
+    source.ReadU32(&valueCount);
+    if (!source.HasLeft(uint64_t(valueCount) * kMinValueBytes)) return FailureOf(source);
     ReserveValues(valueCount);
     for (uint32_t i = 0; i < valueCount; ++i) {
         std::string key;
-        if (!source.TryReadString(key) || source.Remaining() < 1) return Decode::Damaged;
         uint8_t code = 0;
-        source.ReadU8(&code);
+        source.ReadString(key).ReadU8(&code);
         auto value = std::make_unique<DataValue>(std::move(key), code);
-        if (!ReadPayload(source, *value)) return Decode::Damaged;
+        if (!ReadPayload(source, *value)) return TreeReadStatus::NoMemory;
+        if (source.Failed()) return FailureOf(source);
         InsertValue(std::move(value));  // a repeated key keeps the first value
     }
 
     uint32_t childCount = 0;
-    if (!ReadWordIfPresent(source, &childCount)) return Decode::Damaged;
-    if (childCount > source.Remaining() / kMinChildBytes) return Decode::Damaged;
+    source.ReadU32(&childCount);
+    if (!source.HasLeft(uint64_t(childCount) * kMinChildBytes)) return FailureOf(source);
     ReserveChildren(childCount);
     for (uint32_t i = 0; i < childCount; ++i) {
         auto child = std::make_unique<DataNode>();
         // A child with a wrong magic stays in as an empty, unnamed node;
         // only the root's magic decides whether the tree was read.
-        if (child->Read(source, depth + 1) == Decode::Damaged) return Decode::Damaged;
+        TreeReadStatus status = child->Read(source, depth + 1);
+        if (status != TreeReadStatus::Ok && status != TreeReadStatus::BadMagic) return status;
         InsertChild(std::move(child));  // a repeated name keeps the first child
     }
-    return Decode::Ok;
+    return TreeReadStatus::Ok;
 }
 
 bool DataNode::LoadFile(const VN::WString& path) {

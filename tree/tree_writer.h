@@ -1,4 +1,4 @@
-// tree_writer.h -- the tree encoding written piece by piece, through a buffered file stream
+// tree_writer.h -- the tree encoding written piece by piece, through a buffered file stream or into memory
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,8 @@
 
 #include "tree/file_stream.h"
 #include "tree/stream.h"
+
+class DataNode;
 
 // For a tree that is not held as nodes (the uninstall log keeps its paths
 // packed): the caller writes each node's start with its value count, then
@@ -17,6 +19,10 @@ namespace TreeEncoding {
 void WriteNodeStart(VN::Stream& target, const std::string& name, uint32_t valueCount);
 void WriteWStringValue(VN::Stream& target, const std::string& key, const char16_t* text, uint32_t length);
 void WriteChildCount(VN::Stream& target, uint32_t count);
+
+// The whole encoding of a tree as bytes, for the tools and tests that hold
+// one in memory.
+std::vector<uint8_t> ToBytes(const DataNode& node);
 
 }  // namespace TreeEncoding
 
@@ -47,6 +53,31 @@ private:
     uint32_t used_ = 0;
     uint32_t position_ = 0;
     bool ok_ = true;
+};
+
+// A write-only stream that appends to a vector, which grows by doubling. A
+// memory stream is always exactly as long as its bytes, so every write past
+// its end reallocates; where the heap cannot grow a block in place (the
+// address sanitizer's never does) each field then copies all the bytes
+// before it, and a tree of thousands of values takes minutes to encode.
+class VectorWriter : public Stream {
+public:
+    uint32_t Write(const void* data, uint32_t count) override {
+        const uint8_t* bytes = static_cast<const uint8_t*>(data);
+        bytes_.insert(bytes_.end(), bytes, bytes + count);
+        return count;
+    }
+    uint32_t Read(void*, uint32_t) override { return 0; }
+    uint32_t Seek(int32_t, uint32_t) override { return GetSize(); }
+    uint32_t GetSize() override { return static_cast<uint32_t>(bytes_.size()); }
+    uint32_t SetSize(uint32_t) override { return GetSize(); }
+    uint32_t GetPosition() override { return GetSize(); }
+    void Close() override {}
+
+    std::vector<uint8_t>& Bytes() { return bytes_; }
+
+private:
+    std::vector<uint8_t> bytes_;
 };
 
 }  // namespace VN

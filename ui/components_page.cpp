@@ -1,6 +1,7 @@
 // components_page.cpp -- the installable components, chosen in a check-box list, with the space they need
 #include "ui/components_page.h"
 
+#include "app/system_library.h"
 #include "engine/running_check.h"
 #include "engine/setup_state.h"
 #include "texts/skin.h"
@@ -27,7 +28,7 @@ public:
     using DrawFn = HRESULT(WINAPI*)(HANDLE, HDC, int, int, const RECT*, const RECT*);
     using CloseFn = HRESULT(WINAPI*)(HANDLE);
 
-    ThemeLibrary() : module_(LoadLibraryExW(L"uxtheme.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+    ThemeLibrary() : module_(LoadSystemLibrary(L"uxtheme.dll")) {
         if (!module_) return;
         open_ = reinterpret_cast<OpenFn>(reinterpret_cast<void*>(GetProcAddress(module_, "OpenThemeData")));
         draw_ = reinterpret_cast<DrawFn>(reinterpret_cast<void*>(GetProcAddress(module_, "DrawThemeBackground")));

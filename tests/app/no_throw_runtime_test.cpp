@@ -1,5 +1,6 @@
-// The setup program's allocation and library error exits: memory as before,
-// and an error the library would throw ends the process instead.
+// The setup program's allocation and library error exits: allocations still
+// give distinct, usable memory (of zero bytes too) and the nothrow forms
+// still answer null, while an error the library would throw ends the process.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -16,6 +16,7 @@ import sys
 import tempfile
 import time
 import zipfile
+import zlib
 
 # DOS times are local times: make them UTC so the tests know the values.
 os.environ["TZ"] = "UTC"
@@ -185,6 +186,12 @@ def make_damaged(out):
         start = local("b.txt") + 30 + 5
         d[start:start + 40] = b"\xff" * 40
 
+    # The stated size ends 10 bytes before the stream does, and the CRC-32
+    # is that of the bytes up to there.
+    b_text = b"hello deflated member\n" * 200
+    goes_on = (both("b.txt", 22, 24, "<I", lambda v: v - 10),
+               both("b.txt", 14, 16, "<I", lambda v: zlib.crc32(b_text[:-10])))
+
     cases = {
         "no_end_record": lambda d: d.__delitem__(slice(end, None)),
         "wrong_disk": lambda d: patch(d, end + 4, "<H", 1),
@@ -203,6 +210,7 @@ def make_damaged(out):
         "truncated_deflate": both("b.txt", 18, 20, "<I", lambda v: v // 2),
         "deflate_ends_early": both("b.txt", 22, 24, "<I", lambda v: v + 10),
         "deflate_garbage": garbage_data,
+        "deflate_goes_on": lambda d: [fault(d) for fault in goes_on],
         "encrypted": both("a.txt", 6, 8, "<H", lambda v: v | 1),
         "unknown_method": both("a.txt", 8, 10, "<H", lambda v: 12),
         "size_lie": both("b.txt", 22, 24, "<I", lambda v: 0xFFFFFFF0),
@@ -213,6 +221,26 @@ def make_damaged(out):
         fault(data)
         with open(os.path.join(out, "damaged_%s.zip" % name), "wb") as f:
             f.write(data)
+
+    # b.txt's sound deflate stream followed by three bytes its compressed
+    # size includes: stored as they are, then marked deflated.
+    compressor = zlib.compressobj(9, zlib.DEFLATED, -15)
+    raw = compressor.compress(b_text) + compressor.flush() + b"\0\0\0"
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w") as z:
+        z.writestr(info("a.txt"), b"hello stored member\n")
+        z.writestr(info("b.txt"), raw)
+        offset = z.getinfo("b.txt").header_offset
+    data = bytearray(buf.getvalue())
+    end = data.rindex(b"PK\x05\x06")
+    entry = struct.unpack_from("<I", data, end + 16)[0]
+    entry += 46 + sum(struct.unpack_from("<HHH", data, entry + 28))  # past a.txt's entry
+    for at, method, crc, size in ((offset, 8, 14, 22), (entry, 10, 16, 24)):
+        struct.pack_into("<H", data, at + method, 8)
+        struct.pack_into("<I", data, at + crc, zlib.crc32(b_text))
+        struct.pack_into("<I", data, at + size, len(b_text))
+    with open(os.path.join(out, "damaged_deflate_then_bytes.zip"), "wb") as f:
+        f.write(data)
 
 
 IMAGE = b"MZ" + bytes(4094)  # no PE headers: the trailer is the file's last 12 bytes

@@ -315,6 +315,8 @@ TEST(ZipDamaged, EachFaultHasItsOneOutcome) {
         {"damaged_truncated_deflate.zip", Extracts, 1, ExtractStatus::DataError},
         {"damaged_deflate_ends_early.zip", Extracts, 1, ExtractStatus::DataError},
         {"damaged_deflate_garbage.zip", Extracts, 1, ExtractStatus::DataError},
+        {"damaged_deflate_goes_on.zip", Extracts, 1, ExtractStatus::DataError},  // past its size
+        {"damaged_deflate_then_bytes.zip", Extracts, 1, ExtractStatus::DataError},
         {"damaged_size_lie.zip", Extracts, 1, ExtractStatus::DataError},
         {"damaged_stored_size_lie.zip", Extracts, 0, ExtractStatus::DataError},
         {"damaged_encrypted.zip", Extracts, 0, ExtractStatus::Unsupported},

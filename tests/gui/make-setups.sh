@@ -7,6 +7,8 @@
 #   WORK/plain.exe           the example with a skin without pictures or fonts
 #   WORK/bulk.exe            the example with 6000 more small files, so that a run
 #                            lasts a few seconds under Wine
+#   WORK/extra.exe           the example with 300 more small files in extra/: an
+#                            update that adds a folder to an installation
 #   WORK/readonly.exe        the example with readme.txt read-only, built from
 #                            WORK/readonly-project, which stays for comparisons
 #   WORK/signed/*.exe        lumivox.exe signed with a throw-away certificate, and
@@ -35,11 +37,19 @@ rm -rf "$work/plain-project"
 
 cp -r "$project" "$work/bulk-project"
 mkdir "$work/bulk-project/files/bulk"
-for i in $(seq 6000); do  # prefix-state.py expects this count
+for i in $(seq 6000); do
     printf 'file %d of the bulk\n' "$i" >"$work/bulk-project/files/bulk/$i.txt"
 done
 "$vnpack" build "$work/bulk-project" -o "$work/bulk.exe" --arch x64 --stub "$stub" >/dev/null
 rm -rf "$work/bulk-project"
+
+cp -r "$project" "$work/extra-project"
+mkdir "$work/extra-project/files/extra"
+for i in $(seq 300); do  # update_log.vds expects this count
+    printf 'extra file %d\n' "$i" >"$work/extra-project/files/extra/$i.txt"
+done
+"$vnpack" build "$work/extra-project" -o "$work/extra.exe" --arch x64 --stub "$stub" >/dev/null
+rm -rf "$work/extra-project"
 
 cp -r "$project" "$work/readonly-project"
 chmod a-w "$work/readonly-project/files/readme.txt"

@@ -24,10 +24,20 @@
 #                               application might make
 #   registry-removed            the product's key and its entry among the installed
 #                               programs are gone, their parent keys stay
-#   temp-clean                  no "vnu" file left anywhere on drive C, within 10 s
+#   temp-clean                  no "vnu" file or folder left anywhere on drive C, within
+#                               10 s (the planted files below aside); the copy whose image
+#                               the scenario checked ran right inside the user's TEMP
+#   odd-temp                    the user's TEMP and TMP set to a new folder whose name
+#                               holds non-ASCII letters, '%', '&', '^', '!' and blanks
+#   plant-old-names PROGRAM     every name an earlier launcher gave its copy and script
+#                               (%TEMP%\vnuX.exe and .bat, X from 0 to 7fff) planted:
+#                               PROGRAM or a script, each leaving a mark when run, and
+#                               unchangeable (chattr +i: root under Wine overwrites a
+#                               merely read-only file)
+#   planted-not-run             no planted file ran
 #   installed-files PROJECT | shortcut-targets | log-order | registry-entries |
-#   keep-log | log-extended | lines-follow-log | log-removed [--but-folder-with NAME] |
-#   snapshot NAME | nothing-left NAME
+#   keep-log | log-extended FOLDER COUNT | lines-follow-log |
+#   log-removed [--but-folder-with NAME] | snapshot NAME | nothing-left NAME
 #                               prefix-state.py's checks (see there)
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -126,12 +136,56 @@ case ${1:-} in
         done
         ;;
     temp-clean)
+        # the driver's last "image" record, its backslashes unescaped
+        image=$(sed -n 's/^image\t//p' "$VNIS_RECORDS" | tail -1 | sed 's/\\\\/\\/g')
+        if [ -n "$image" ]; then
+            user=$(ls "$users" | grep -vx Public | head -1)
+            temp=$(cat "$WINEPREFIX/vnis-test/temp" 2>/dev/null || echo "C:\\users\\$user\\Temp")
+            folder=${image%\\*}
+            [ "${folder%\\*}" = "$temp" ] || die "the copy $image ran outside the temporary folder $temp"
+        fi
+        planted=()
+        for file in "$WINEPREFIX"/vnis-test/planted.exe "$WINEPREFIX"/vnis-test/planted.bat; do
+            [ -e "$file" ] && planted+=(! -samefile "$file")
+        done
         for _ in $(seq 100); do
-            left=$(find "$WINEPREFIX/drive_c" -iname 'vnu*')
+            left=$(find "$WINEPREFIX/drive_c" -iname 'vnu*' "${planted[@]}")
             [ -z "$left" ] && exit 0
             sleep 0.1
         done
         die "left in the temporary folder: $left"
+        ;;
+    odd-temp)
+        user=$(ls "$users" | grep -vx Public | head -1)
+        name='Tëmp é Ж 100%x% & ^!(1)'
+        mkdir -p "$users/$user/$name" || die "cannot make the folder $name"
+        for variable in TEMP TMP; do
+            "$VNIS_WINE" reg add 'HKCU\Environment' /v $variable /d "C:\\users\\$user\\$name" /f >/dev/null ||
+                die "cannot set $variable"
+        done
+        # programs started from now on read the environment anew
+        "${VNIS_WINE%/*}/wineserver" -k && "${VNIS_WINE%/*}/wineserver" -w
+        seen=$("$VNIS_WINE" cmd /d /c 'echo "%TEMP%"' 2>/dev/null | tr -d '\r')
+        case $seen in *'100%x% & ^!(1)'*) ;; *) die "TEMP is $seen, not the new folder" ;; esac
+        mkdir -p "$WINEPREFIX/vnis-test" && printf '%s' "C:\\users\\$user\\$name" >"$WINEPREFIX/vnis-test/temp"
+        ;;
+    plant-old-names)
+        user=$(ls "$users" | grep -vx Public | head -1)
+        state=$WINEPREFIX/vnis-test
+        mkdir -p "$state" && cp "$2" "$state/planted.exe" || die "cannot copy $2"
+        printf 'echo ran>C:\\planted-ran.txt\r\n' >"$state/planted.bat"
+        python3 - "$users/$user/Temp" "$state" <<'PY' || die "cannot plant the names"
+import os, sys
+temp, state = sys.argv[1:]
+for number in range(0x8000):  # rand()'s range; GetTempFileNameW writes lower-case hex
+    for extension in ("exe", "bat"):
+        os.link(f"{state}/planted.{extension}", f"{temp}/vnu{number:x}.{extension}")
+PY
+        chattr +i "$state/planted.exe" "$state/planted.bat" || die "cannot make the planted files unchangeable"
+        ;;
+    planted-not-run)
+        chattr -i "$WINEPREFIX/vnis-test/planted.exe" "$WINEPREFIX/vnis-test/planted.bat" || die "cannot free the planted files"
+        if [ -e "$WINEPREFIX/drive_c/planted-ran.txt" ]; then die "a planted file ran"; fi
         ;;
     installed-files|shortcut-targets|log-order|registry-entries|keep-log|log-extended|lines-follow-log|\
     log-removed|snapshot|nothing-left)

@@ -15,8 +15,8 @@ for a later one lies in WINEPREFIX/vnis-test, outside the Windows drive.
                             in the order they were made
   registry-entries          the values of "reg" and "uninst" with their macros expanded
   keep-log                  uninst.dat as it is now, for the checks below
-  log-extended              the log kept before an update of the bulk setup: same
-                            numbering, only the bulk folder and its files added
+  log-extended FOLDER COUNT the log kept before an update that adds FOLDER with COUNT
+                            files: same numbering, only that folder and its files added
   lines-follow-log          the driver's last list items are the uninstallation's lines
                             for the kept log: its files in order, its folders backwards
   log-removed [--but-folder-with NAME]
@@ -135,15 +135,23 @@ def export_registry(key):
     return parse_reg(text)
 
 
+_user_registry = None
+
+
 def key_values(key):
-    keys = export_registry(key)
-    if keys is None:
-        return None
-    full = key.replace("HKCU", "HKEY_CURRENT_USER", 1)
-    for name, values in keys.items():
-        if name.lower() == full.lower():
+    """The values of a key below HKCU, or None when it does not exist. The
+    whole of HKCU is exported once per check, which looks up several keys:
+    every Wine process takes a while, seconds on a busy machine."""
+    global _user_registry
+    if _user_registry is None:
+        _user_registry = export_registry("HKCU")
+        if _user_registry is None:
+            raise SystemExit("prefix-state: cannot export HKEY_CURRENT_USER")
+    full = key.replace("HKCU", "HKEY_CURRENT_USER", 1).lower()
+    for name, values in _user_registry.items():
+        if name.lower() == full:
             return values
-    return {}
+    return None
 
 
 def install_dir():
@@ -337,7 +345,7 @@ def keep_log():
         {"folder": folder, "name": name, "f": files, "d": folders}, indent=1))
 
 
-def check_log_extended():
+def check_log_extended(added, count):
     before = kept_log()
     folder = before["folder"]
     name, files, folders = read_log(folder + r"\uninst.dat")
@@ -345,14 +353,14 @@ def check_log_extended():
         fail(f"the log's root was named {before['name']!r} and is now {name!r}")
     compare_lists('the earlier "f" records', files[:len(before["f"])], before["f"])
     compare_lists('the earlier "d" records', folders[:len(before["d"])], before["d"])
-    bulk = unix(folder + r"\bulk")
-    new_files = sorted(folder + r"\bulk" + "\\" + p.name for p in bulk.glob("*"))
-    if len(new_files) != 6000:  # the bulk files of make-setups.sh
-        fail(f"the update installed {len(new_files)} files into bulk, expected 6000")
+    new_folder = folder + "\\" + added
+    new_files = sorted(new_folder + "\\" + p.name for p in unix(new_folder).glob("*"))
+    if len(new_files) != count:
+        fail(f"the update installed {len(new_files)} files into {added}, expected {count}")
     compare_lists('the new "f" records', sorted(files[len(before["f"]):]), new_files)
     if len(set(files)) != len(files):
         fail('"f" records a path twice')
-    compare_lists('the new "d" records', folders[len(before["d"]):], [folder + r"\bulk"])
+    compare_lists('the new "d" records', folders[len(before["d"]):], [new_folder])
 
 
 def check_lines_follow_log():
@@ -447,8 +455,8 @@ def main():
         check_registry_entries()
     elif check == "keep-log":
         keep_log()
-    elif check == "log-extended":
-        check_log_extended()
+    elif check == "log-extended" and len(args) == 2:
+        check_log_extended(args[0], int(args[1]))
     elif check == "lines-follow-log":
         check_lines_follow_log()
     elif check == "log-removed":

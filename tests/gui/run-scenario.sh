@@ -30,6 +30,7 @@
 # Xvfb, the wineserver and the prefix are always ended and removed, also on
 # failure.
 set -u
+started=$EPOCHREALTIME
 
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=cmake/wine-prefix.sh
@@ -82,6 +83,18 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Seconds since the script started, to a tenth: each step is shown with it,
+# so that a slow one stands out in the test's log.
+elapsed() {
+    local now=$EPOCHREALTIME tenths
+    tenths=$(( (10#${now//[.,]/} - 10#${started//[.,]/}) / 100000 ))
+    printf '%d.%d' $((tenths / 10)) $((tenths % 10))
+}
+
+step() {
+    printf '> %s  [%s s]\n' "$1" "$(elapsed)"
+}
+
 fail() {
     echo "FAIL: $*"
     failed=1
@@ -113,6 +126,16 @@ export WINEPREFIX=$prefix
 # captions that a window manager would, so screenshots show them.
 printf '\n[Software\\\\Wine\\\\Explorer] 0\n"Desktop"="Default"\n\n[Software\\\\Wine\\\\Explorer\\\\Desktops] 0\n"Default"="%s"\n' \
     "$screen" >>"$prefix/user.reg"
+# One wineserver for the whole scenario (cleanup ends it): Wine's own
+# services then start once, and every later Wine process of the hooks and
+# the program starts in half a second instead of the seconds it takes when
+# a server that ended on its own must start them again. They live as long
+# as the server and keep the output of the process that started them
+# open, so they are started here, with nowhere to write: started by a hook
+# that reads a Wine program's output through a pipe, they would hold it
+# open and the hook would wait for them forever.
+"$VNIS_WINESERVER" -p
+"$VNIS_WINE" cmd /c exit 0 </dev/null >/dev/null 2>&1
 
 export VNIS_WINE
 export VNIS_RECORDS=$work/records
@@ -134,6 +157,7 @@ if ! run_hooks before "${before[@]}"; then
     exit 1
 fi
 
+step "start $(basename "$1") ${*:2}"
 "$VNIS_WINE" "$@" >"$work/program.out" 2>"$work/program.err" &
 program_pid=$!
 
@@ -169,11 +193,11 @@ while IFS= read -r line <&4 || [ -n "$line" ]; do
             fi
             ;;
         hook\ *)
-            echo "> $trimmed"
+            step "$trimmed"
             run_hooks scenario "bash '$here/prefix-hooks.sh' ${trimmed#hook }" || { echo "  at $scenario:$number"; break; }
             ;;
         *)
-            echo "> $trimmed"
+            step "$trimmed"
             converse "$trimmed" || { echo "  at $scenario:$number"; break; }
             ;;
     esac
@@ -196,7 +220,7 @@ if kill -0 "$program_pid" 2>/dev/null; then
 else
     wait "$program_pid"
     code=$?
-    echo "program exit code: $code"
+    echo "program exit code: $code  [$(elapsed) s]"
     if [ -n "$expect_exit" ] && [ "$code" != "$expect_exit" ]; then
         fail "exit code $code, expected $expect_exit"
     fi
@@ -213,4 +237,4 @@ if [ "$failed" = 1 ]; then
     show_file "hooks" "$work/hooks.log"
     exit 1
 fi
-echo "PASS: $(basename "$scenario")"
+echo "PASS: $(basename "$scenario")  [$(elapsed) s]"

@@ -1,8 +1,10 @@
-// The setup program started as a user would, under Wine: the launcher, the
-// uninstaller copy, the version gate, the language dialog, damaged settings
-// and a library planted beside the setup. Argument: the folder with the
-// setups that run.sh built.
+// The setup program started as a user would, under Wine: the launcher and
+// its copy in a private folder, the removal of the copy and of a launcher
+// that waits, the version gate, the language dialog, damaged settings and a
+// library planted beside the setup. Argument: the folder with the setups
+// that run.sh built.
 #include <windows.h>
+#include <tlhelp32.h>
 #include <winternl.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/uninstall_log.h"
 #include "tests/driver/driver_windows.h"
 
 namespace {
@@ -92,15 +95,55 @@ std::wstring TempFolder() {
     return folder;
 }
 
-std::set<std::wstring> TempFiles(const wchar_t* pattern) {
+// The names in the temporary folder that begin with "vnu": the launcher's
+// private folders, and in earlier versions its copies and scripts.
+std::set<std::wstring> TempEntries() {
     std::set<std::wstring> names;
     WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((TempFolder() + L"\\" + pattern).c_str(), &data);
+    HANDLE find = FindFirstFileW((TempFolder() + L"\\vnu*").c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) return names;
     do names.insert(data.cFileName);
     while (FindNextFileW(find, &data));
     FindClose(find);
     return names;
+}
+
+std::vector<std::wstring> NewTempEntries(const std::set<std::wstring>& before) {
+    std::vector<std::wstring> made;
+    for (const auto& name : TempEntries())
+        if (!before.count(name)) made.push_back(name);
+    return made;
+}
+
+bool ProcessRunning(const wchar_t* name) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return false;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof(entry);
+    bool found = false;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry))
+        found = _wcsicmp(entry.szExeFile, name) == 0;
+    CloseHandle(snapshot);
+    return found;
+}
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Polls `done` until it holds or the time is up: what is awaited (a process
+// ending, a script removing files) gives no event this process can wait on.
+template <class Done>
+bool WaitUntil(Done done, DWORD ms = kTimeoutMs) {
+    for (DWORD waited = 0; !done(); waited += 100) {
+        if (waited >= ms) return false;
+        Sleep(100);
+    }
+    return true;
+}
+
+std::string Narrow(const std::wstring& text) {
+    std::string out(WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), out.data(), int(out.size()), nullptr, nullptr);
+    return out;
 }
 
 std::string ReadBytes(const std::wstring& path) {
@@ -196,65 +239,172 @@ TEST_F(Startup, DamagedSettingsAreRefused) {
 }
 
 TEST_F(Startup, TheUninstallerCopyNeedsAFolder) {
-    // Uninst.exe is a launcher (mode word 1); its copy has mode word 2.
+    // A legacy uninstaller (mode word 2) takes its command line as the
+    // folder; a launcher's copy takes it from the folder switch.
     std::string copy = ReadBytes(WorkFile(L"Uninst.exe"));
     ASSERT_GT(copy.size(), 12u);
+    std::wstring launcher = TempFolder() + L"\\hand-started.exe";
+    ASSERT_TRUE(CopyFileW(WorkFile(L"Uninst.exe").c_str(), launcher.c_str(), FALSE));
     copy.replace(copy.size() - 4, 4, std::string("\x02\x00\x00\x00", 4));
-    std::wstring path = TempFolder() + L"\\uninstaller-copy.exe";
-    std::ofstream(path.c_str(), std::ios::binary) << copy;
-    std::set<std::wstring> scriptsBefore = TempFiles(L"vnu*.bat");
+    std::wstring legacy = TempFolder() + L"\\uninstaller-copy.exe";
+    std::ofstream(legacy.c_str(), std::ios::binary) << copy;
+    std::set<std::wstring> before = TempEntries();
 
-    for (const wchar_t* arguments : {L"", L"update"}) {
+    struct Case {
+        std::wstring program;
+        const wchar_t* arguments;
+    } cases[] = {{legacy, L""}, {legacy, L"update"}, {launcher, L"/uninstall-folder="}, {launcher, L"/uninstall-folder"}};
+    for (const auto& c : cases) {
         Process uninstaller;
-        Start(uninstaller, path, arguments);
+        Start(uninstaller, c.program, c.arguments);
         ExpectMessage(uninstaller, L"VNIS", L"Error launching installer");
         EXPECT_EQ(uninstaller.WaitExit(), 0);
     }
-    EXPECT_EQ(TempFiles(L"vnu*.bat"), scriptsBefore);  // no uninstallation: no removal script
-    DeleteFileW(path.c_str());
+    // no uninstallation: no private folder, no removal script
+    EXPECT_EQ(TempEntries(), before);
+    EXPECT_TRUE(Exists(legacy) && Exists(launcher));
+    DeleteFileW(legacy.c_str());
+    DeleteFileW(launcher.c_str());
 }
 
-TEST_F(Startup, TheLauncherStartsAMarkedCopyWithItsFolder) {
-    std::wstring launcher = CopyAs(L"Uninst.exe", L"C:\\Program Files\\Lumivox Test\\Uninst.exe");
-    std::set<std::wstring> before = TempFiles(L"vnu*.exe");
+void HandOverAndCancel(const wchar_t* uninstaller, const wchar_t* keptCopy) {
+    std::wstring launcher = CopyAs(uninstaller, L"C:\\Program Files\\Lumivox Test\\Uninst.exe");
+    SetUserString(kAppKey, L"Language", L"en");
+    std::set<std::wstring> before = TempEntries();
+    const std::wstring arguments = L"/passive -X=\"a b\"";
     Process process;
-    Start(process, launcher);
+    Start(process, launcher, arguments);
     EXPECT_EQ(process.WaitExit(), 0);
 
-    std::set<std::wstring> after = TempFiles(L"vnu*.exe");
-    std::vector<std::wstring> made;
-    for (const auto& name : after)
-        if (!before.count(name)) made.push_back(name);
-    ASSERT_EQ(made.size(), 1u) << "no new vnu*.exe in the temporary folder";
-    std::wstring copyPath = TempFolder() + L"\\" + made[0];
-    std::string original = ReadBytes(launcher);
-    std::string copy = ReadBytes(copyPath);
-    ASSERT_EQ(copy.size(), original.size());
-    EXPECT_EQ(copy.substr(copy.size() - 4), std::string("\x02\x00\x00\x00", 4));
-    EXPECT_EQ(copy.substr(0, copy.size() - 4), original.substr(0, original.size() - 4));
+    std::vector<std::wstring> made = NewTempEntries(before);
+    ASSERT_EQ(made.size(), 1u) << "no new private folder in the temporary folder";
+    std::wstring folder = TempFolder() + L"\\" + made[0];
+    EXPECT_EQ(made[0].size(), 19u) << Narrow(made[0]);
+    EXPECT_TRUE(GetFileAttributesW(folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+    std::wstring copyPath = folder + L"\\Uninst.exe";
+    std::string copyBytes = ReadBytes(copyPath);
+    EXPECT_EQ(copyBytes, ReadBytes(launcher)) << "the copy differs from the launcher";
+    if (keptCopy) std::ofstream(WorkFile(keptCopy).c_str(), std::ios::binary) << copyBytes;
 
-    // The copy runs as uninstaller; nothing is stored, so it asks for the
-    // language. Its command line carries the folder whole, blanks included.
-    HWND dialog = WaitWindow(0, L"#32770", L"Installer Language");
-    ASSERT_NE(dialog, nullptr) << "the copy did not start";
+    HWND wizard = WaitWindow(0, L"#32770", L"Lumivox Uninstall");
+    ASSERT_NE(wizard, nullptr) << "the copy did not start as the uninstaller";
     DWORD pid = 0;
-    GetWindowThreadProcessId(dialog, &pid);
+    GetWindowThreadProcessId(wizard, &pid);
     HANDLE copyProcess = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | SYNCHRONIZE, FALSE, pid);
     ASSERT_NE(copyProcess, nullptr);
-    std::wstring commandLine = CommandLineOf(copyProcess);
-    EXPECT_NE(commandLine.find(L" C:\\Program Files\\Lumivox Test"), std::wstring::npos)
-        << std::string(commandLine.begin(), commandLine.end());
+    EXPECT_EQ(Narrow(CommandLineOf(copyProcess)),
+              Narrow(L"\"" + copyPath + L"\" /uninstall-folder=\"C:\\Program Files\\Lumivox Test\" " + arguments));
 
-    // Cancelled, the copy ends and its removal script deletes it and itself.
-    Click(dialog, IDCANCEL);
+    Click(wizard, IDCANCEL);
     EXPECT_EQ(WaitForSingleObject(copyProcess, kTimeoutMs), WAIT_OBJECT_0);
     CloseHandle(copyProcess);
-    bool gone = false;
-    for (int i = 0; i < 100 && !gone; ++i) {
-        gone = GetFileAttributesW(copyPath.c_str()) == INVALID_FILE_ATTRIBUTES && TempFiles(L"vnu*.bat").empty();
-        if (!gone) Sleep(200);
+    EXPECT_TRUE(WaitUntil([&] { return !Exists(folder); })) << "the private folder is still there";
+    EXPECT_EQ(NewTempEntries(before), std::vector<std::wstring>()) << "left in the temporary folder";
+    EXPECT_EQ(ReadBytes(launcher).size(), ReadBytes(WorkFile(uninstaller)).size()) << "the launcher went";
+}
+
+// The copy is the launcher's file unchanged, in a new private folder, under
+// the launcher's name; it runs as the uninstaller for the launcher's folder
+// and gets the launcher's own arguments behind the folder switch. Cancelled,
+// it leaves the launcher alone and takes its folder with it. A signed
+// uninstaller's copy carries the signature along: its bytes, read while it
+// runs, go to signed-copy.exe, which run.sh verifies with osslsigncode.
+TEST_F(Startup, TheLauncherHandsAnIdenticalCopyItsFolder) {
+    struct Case {
+        const wchar_t* uninstaller;
+        const wchar_t* keptCopy;  // where the running copy's bytes go; null: nowhere
+    } cases[] = {{L"Uninst.exe", nullptr}, {L"Uninst-signed.exe", L"signed-copy.exe"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.uninstaller));
+        HandOverAndCancel(c.uninstaller, c.keptCopy);
     }
-    EXPECT_TRUE(gone) << "the copy or its script is still in the temporary folder";
+}
+
+// When the copy cannot be made, nothing starts, nothing stays, and the
+// message says why.
+TEST_F(Startup, ALauncherThatCannotMakeItsCopyStartsNothing) {
+    std::wstring launcher = CopyAs(L"Uninst.exe", L"C:\\Program Files\\Lumivox Test\\Uninst.exe");
+    const wchar_t* missing = L"C:\\no such folder\\Temp";
+    wchar_t tmp[MAX_PATH] = {}, temp[MAX_PATH] = {};
+    GetEnvironmentVariableW(L"TMP", tmp, MAX_PATH);
+    GetEnvironmentVariableW(L"TEMP", temp, MAX_PATH);
+    SetEnvironmentVariableW(L"TMP", missing);
+    SetEnvironmentVariableW(L"TEMP", missing);
+    Process process;
+    Start(process, launcher);
+    SetEnvironmentVariableW(L"TMP", tmp[0] ? tmp : nullptr);
+    SetEnvironmentVariableW(L"TEMP", temp[0] ? temp : nullptr);
+
+    wchar_t reason[512] = {};
+    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK, nullptr,
+                   ERROR_PATH_NOT_FOUND, 0, reason, 512, nullptr);
+    std::wstring line = reason;
+    while (!line.empty() && (line.back() == L'\n' || line.back() == L'\r' || line.back() == L' ')) line.pop_back();
+    ASSERT_FALSE(line.empty());
+    ExpectMessage(process, L"VNIS", L"Error launching installer\n" + line);
+    EXPECT_EQ(process.WaitExit(), 0);
+    EXPECT_FALSE(Exists(L"C:\\no such folder"));
+    EXPECT_FALSE(ProcessRunning(L"Uninst.exe")) << "a copy was started";
+}
+
+// A launcher that waits for its copy (as an unattended uninstallation
+// does) holds its own file, so the uninstallation cannot delete it: the
+// copy's removal script deletes it once it is free, and then the emptied
+// installation folder. After a cancelled uninstallation both stay.
+TEST_F(Startup, AWaitingLauncherGoesOnceFreeAfterACompletedUninstallation) {
+    const std::wstring installed = L"C:\\Waiting Lumivox";
+    const std::wstring launcher = installed + L"\\Uninst.exe";
+    struct Case {
+        bool complete;
+        const wchar_t* folderName;
+    } cases[] = {{false, L"vnu0123456789abcdef"}, {true, L"vnu0123456789abcde0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.complete ? "completed" : "cancelled");
+        SetUserString(kAppKey, L"Language", L"en");
+        CopyAs(L"Uninst.exe", launcher);
+        UninstallLog log;
+        log.StartNew();
+        log.RecordFolder(reinterpret_cast<const char16_t*>(installed.c_str()));
+        log.RecordFile(reinterpret_cast<const char16_t*>(launcher.c_str()));
+        std::wstring logPath = installed + L"\\uninst.dat";
+        log.RecordFile(reinterpret_cast<const char16_t*>(logPath.c_str()));
+        ASSERT_TRUE(log.Save(reinterpret_cast<const char16_t*>(logPath.c_str())));
+        std::wstring folder = TempFolder() + L"\\" + c.folderName;
+        std::wstring copy = CopyAs(L"Uninst.exe", folder + L"\\Uninst.exe");
+
+        // the launcher's file in use, as a running launcher's is
+        HANDLE held = CreateFileW(launcher.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        Process process;
+        Start(process, copy, L"/uninstall-folder=\"" + installed + L"\"");
+        HWND wizard = WaitWindow(process.info.dwProcessId, L"#32770", L"Lumivox Uninstall");
+        ASSERT_NE(wizard, nullptr) << "the copy did not start as the uninstaller";
+        if (c.complete) {
+            Click(wizard, IDOK);
+            EXPECT_TRUE(WaitUntil([&] {
+                HWND page = Driver::FindChildWithControl(wizard, L"#32770", 1019);
+                return page && IsWindowVisible(page);
+            })) << "no uninstall page";
+            Click(wizard, IDOK);
+            EXPECT_TRUE(WaitUntil([&] { return Driver::ReadText(GetDlgItem(wizard, IDCANCEL)) == L"Close"; }))
+                << "the uninstallation did not finish";
+        }
+        Click(wizard, IDCANCEL);
+        EXPECT_EQ(process.WaitExit(), 2);
+        if (c.complete) {
+            // the script pauses between its tries while the file is held
+            EXPECT_TRUE(WaitUntil([] { return ProcessRunning(L"ping.exe"); })) << "no pause";
+            EXPECT_TRUE(Exists(launcher)) << "deleted while in use";
+        }
+        CloseHandle(held);
+        EXPECT_TRUE(WaitUntil([&] { return !Exists(folder); })) << "the private folder is still there";
+        if (c.complete) {
+            EXPECT_TRUE(WaitUntil([&] { return !Exists(installed); })) << "the launcher or its folder is still there";
+        } else {
+            EXPECT_TRUE(Exists(launcher) && Exists(logPath)) << "a cancelled uninstallation removed files";
+        }
+    }
+    RemoveDirectoryW(installed.c_str());
 }
 
 TEST_F(Startup, ALibraryPlantedBesideTheSetupIsNotLoaded) {

@@ -89,15 +89,81 @@ TEST(Stream, StringLongerThanInputIsRefusedWithoutAllocating) {
     s.WriteCount(0xFFFFFFF0).WriteString("xy");
     s.Seek(0, VN::SeekBegin);
     std::string text = "old";
-    EXPECT_FALSE(s.TryReadString(text));
+    s.ReadString(text);
     EXPECT_EQ(text, "");
+    EXPECT_EQ(s.Fault(), VN::StreamFault::LengthTooLarge);
 
     VN::MemoryStream w;
     w.WriteCount(3).WriteU32(0);  // 3 units need 6 bytes, 4 are left
     w.Seek(0, VN::SeekBegin);
     VN::WString wide = u"old";
-    EXPECT_FALSE(w.TryReadWString(wide));
+    w.ReadWString(wide);
     EXPECT_EQ(wide, u"");
+    EXPECT_EQ(w.Fault(), VN::StreamFault::LengthTooLarge);
+}
+
+TEST(Stream, FailureIsStickyAndKeepsItsFirstCause) {
+    VN::MemoryStream s;
+    s.WriteU8(0x41).WriteU8(0x42).WriteU8(0x05);
+    s.Seek(0, VN::SeekBegin);
+    uint8_t first = 0;
+    s.ReadU8(&first);
+    EXPECT_FALSE(s.Failed());
+    uint32_t word = 0xFFFFFFFF;
+    s.ReadU32(&word);  // 2 of 4 bytes are there
+    EXPECT_EQ(word, 0x0542u);
+    EXPECT_EQ(s.Fault(), VN::StreamFault::PastEnd);
+    // Later reads yield zeros even where bytes could be read, and a length
+    // that is too large does not replace the first cause.
+    s.Seek(0, VN::SeekBegin);
+    s.ReadU8(&first);
+    EXPECT_EQ(first, 0);
+    EXPECT_FALSE(s.HasLeft(1));
+    EXPECT_EQ(s.Fault(), VN::StreamFault::PastEnd);
+}
+
+// A length of exactly the bytes left is read whole; one more is refused
+// before anything is read or allocated, and the stream fails.
+TEST(Stream, LengthsAreCheckedAgainstExactlyTheBytesLeft) {
+    enum Kind { Text, Wide, Blob };
+    const struct {
+        const char* what;
+        Kind kind;
+        std::vector<uint8_t> bytes;
+        VN::StreamFault fault;
+        uint32_t read;  // bytes of the string or blob read
+    } cases[] = {
+        {"string of the bytes left", Text, {3, 'a', 'b', 'c'}, VN::StreamFault::None, 3},
+        {"string one longer", Text, {4, 'a', 'b', 'c'}, VN::StreamFault::LengthTooLarge, 0},
+        {"wstring of the bytes left", Wide, {2, 'h', 0, 'i', 0}, VN::StreamFault::None, 4},
+        {"wstring one byte longer", Wide, {3, 'h', 0, 'i', 0, '!'}, VN::StreamFault::LengthTooLarge, 0},
+        {"blob of the bytes left", Blob, {2, 0, 0, 0, 'x', 'y'}, VN::StreamFault::None, 2},
+        {"blob one longer", Blob, {3, 0, 0, 0, 'x', 'y'}, VN::StreamFault::LengthTooLarge, 0},
+    };
+    for (const auto& c : cases) {
+        VN::MemoryStream s;
+        s.Write(c.bytes.data(), uint32_t(c.bytes.size()));
+        s.Seek(0, VN::SeekBegin);
+        uint32_t read = 0;
+        if (c.kind == Text) {
+            std::string text = "old";
+            s.ReadString(text);
+            read = uint32_t(text.size());
+        } else if (c.kind == Wide) {
+            VN::WString wide = u"old";
+            s.ReadWString(wide);
+            read = uint32_t(wide.size() * 2);
+        } else {
+            VN::MemoryStream blob;
+            EXPECT_EQ(blob.LoadFrom(s), c.fault == VN::StreamFault::None) << c.what;
+            read = blob.GetSize();
+        }
+        EXPECT_EQ(s.Fault(), c.fault) << c.what;
+        EXPECT_EQ(read, c.read) << c.what;
+        // a refused length leaves its bytes unread
+        EXPECT_EQ(s.Remaining(), c.fault == VN::StreamFault::None ? 0u : c.bytes.size() - (c.kind == Blob ? 4 : 1))
+            << c.what;
+    }
 }
 
 TEST(MemoryStream, GrowsExactlyToWhatIsWritten) {

@@ -7,6 +7,7 @@
 #include "tests/support/temp_dir.h"
 #include "tree/data_tree.h"
 #include "tree/file_stream.h"
+#include "tree/tree_writer.h"
 
 namespace {
 
@@ -16,19 +17,40 @@ const Bytes kExample = {0x56, 0x4E, 0x44, 0x54, 0x01, 0x61, 0x01, 0x00, 0x00, 0x
                         0x07, 0x02, 0x68, 0x00, 0x69, 0x00, 0x01, 0x00, 0x00, 0x00, 0x56, 0x4E,
                         0x44, 0x54, 0x01, 0x63, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
 
-Bytes Encode(const DataNode& node) {
-    VN::MemoryStream s;
-    node.WriteTo(s);
-    return Bytes(s.GetBuffer(), s.GetBuffer() + s.GetSize());
-}
+Bytes Encode(const DataNode& node) { return TreeEncoding::ToBytes(node); }
 
-bool Decode(const Bytes& bytes, DataNode& node, uint32_t* consumed = nullptr) {
+bool Decode(const Bytes& bytes, DataNode& node, uint32_t* consumed = nullptr,
+            TreeReadStatus* status = nullptr) {
     VN::MemoryStream s;
     if (!bytes.empty()) s.Write(bytes.data(), uint32_t(bytes.size()));
     s.Seek(0, VN::SeekBegin);
-    bool ok = node.ReadFrom(s);
+    bool ok = node.ReadFrom(s, status);
     if (consumed) *consumed = s.GetPosition();
     return ok;
+}
+
+TreeReadStatus StatusOf(const Bytes& bytes) {
+    DataNode node("before");
+    node.SetWString("stale", u"x");
+    TreeReadStatus status = TreeReadStatus::Ok;
+    bool ok = Decode(bytes, node, nullptr, &status);
+    EXPECT_EQ(ok, status == TreeReadStatus::Ok);
+    // a refused tree leaves the node empty
+    if (!ok) {
+        EXPECT_EQ(node.ValueCount() + node.ChildCount(), 0u);
+    }
+    return status;
+}
+
+// A chain of nodes `levels` deep below the root, each level a node with an
+// empty name, no values and one child.
+Bytes Chain(int levels) {
+    const Bytes inner = {'V', 'N', 'D', 'T', 0, 0, 0, 0, 0, 1, 0, 0, 0};
+    const Bytes leaf = {'V', 'N', 'D', 'T', 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    Bytes bytes;
+    for (int i = 0; i < levels; ++i) bytes.insert(bytes.end(), inner.begin(), inner.end());
+    bytes.insert(bytes.end(), leaf.begin(), leaf.end());
+    return bytes;
 }
 
 TEST(TreeCodec, TheExampleDecodesAndEncodesToTheSameBytes) {
@@ -131,31 +153,61 @@ TEST(TreeCodec, NestedWrongMagicBecomesAnEmptyUnnamedChild) {
 struct DamagedCase {
     const char* what;
     Bytes bytes;
+    TreeReadStatus status;
 };
 
-// Each of these must end the decode with false and an empty node, without
-// reading unset memory or allocating what the input cannot hold.
+// Each of these must end the decode with its one outcome and an empty node,
+// without reading unset memory or allocating what the input cannot hold.
 TEST(TreeCodec, DamagedInputIsRefused) {
+    using S = TreeReadStatus;
     const DamagedCase cases[] = {
-        {"empty input", {}},
-        {"wrong root magic", {'V', 'N', 'D', 'X', 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        {"ends after the magic", {'V', 'N', 'D', 'T'}},
-        {"ends inside the value count", {'V', 'N', 'D', 'T', 0, 1, 0}},
-        {"huge value count", {'V', 'N', 'D', 'T', 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}},
-        {"huge child count", {'V', 'N', 'D', 'T', 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F}},
-        {"name longer than the input", {'V', 'N', 'D', 'T', 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}},
-        {"ends inside a value", {'V', 'N', 'D', 'T', 0, 1, 0, 0, 0, 1, 'k', 0, 1, 0}},
-        {"wstring longer than the input", {'V', 'N', 'D', 'T', 0, 1, 0, 0, 0, 1, 'k', 7, 0xFF, 0xFE, 0xFF, 0, 0, 0, 0}},
-        {"blob longer than the input", {'V', 'N', 'D', 'T', 0, 1, 0, 0, 0, 1, 'k', 8, 0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0}},
-        {"double cut short", {'V', 'N', 'D', 'T', 0, 1, 0, 0, 0, 1, 'k', 5, 0, 0, 0, 0, 0, 0, 0}},
-        {"missing child count", {'V', 'N', 'D', 'T', 0, 0, 0, 0, 0}},
-        {"child cut short", {'V', 'N', 'D', 'T', 0, 0, 0, 0, 0, 1, 0, 0, 0, 'V', 'N', 'D', 'T', 0, 0}},
+        {"empty input", {}, S::Truncated},
+        {"wrong root magic", {'V', 'N', 'D', 'X', 0, 0, 0, 0, 0, 0, 0, 0, 0}, S::BadMagic},
+        {"ends after the magic", {'V', 'N', 'D', 'T'}, S::Truncated},
+        {"ends inside the value count", {'V', 'N', 'D', 'T', 0, 1, 0}, S::Truncated},
+        {"huge value count", {'V', 'N', 'D', 'T', 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}, S::CountTooLarge},
+        {"huge child count", {'V', 'N', 'D', 'T', 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F}, S::CountTooLarge},
+        {"name longer than the input", {'V', 'N', 'D', 'T', 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F},
+         S::CountTooLarge},
+        {"ends inside a value", {'V', 'N', 'D', 'T', 0, 1, 0, 0, 0, 1, 'k', 0, 1, 0}, S::Truncated},
+        {"wstring longer than the input", {'V', 'N', 'D', 'T', 0, 1, 0, 0, 0, 1, 'k', 7, 0xFF, 0xFE, 0xFF, 0, 0, 0, 0},
+         S::CountTooLarge},
+        {"blob longer than the input", {'V', 'N', 'D', 'T', 0, 1, 0, 0, 0, 1, 'k', 8, 0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0},
+         S::CountTooLarge},
+        {"double cut short", {'V', 'N', 'D', 'T', 0, 1, 0, 0, 0, 1, 'k', 5, 0, 0, 0, 0, 0, 0, 0}, S::Truncated},
+        {"missing child count", {'V', 'N', 'D', 'T', 0, 0, 0, 0, 0}, S::Truncated},
+        {"child cut short", {'V', 'N', 'D', 'T', 0, 0, 0, 0, 0, 1, 0, 0, 0, 'V', 'N', 'D', 'T', 0, 0}, S::Truncated},
+        {"child's magic cut short", {'V', 'N', 'D', 'T', 0, 0, 0, 0, 0, 1, 0, 0, 0, 'V', 'N'}, S::CountTooLarge},
     };
     for (const auto& c : cases) {
-        DataNode node("before");
-        node.SetWString("stale", u"x");
-        EXPECT_FALSE(Decode(c.bytes, node)) << c.what;
-        EXPECT_EQ(node.ValueCount() + node.ChildCount(), 0u) << c.what;
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(StatusOf(c.bytes), c.status);
+    }
+}
+
+// A count or length of exactly what is left passes its check (the decode
+// then goes on, or runs out of bytes at the next field); one more fails it.
+// A value takes at least 2 bytes (empty key, type), a child at least 4 (its
+// magic, when that is wrong).
+TEST(TreeCodec, CountsAndLengthsAreCheckedAgainstExactlyTheBytesLeft) {
+    using S = TreeReadStatus;
+    const DamagedCase cases[] = {
+        {"name of the bytes left", {'V', 'N', 'D', 'T', 3, 'a', 'b', 'c'}, S::Truncated},
+        {"name one longer", {'V', 'N', 'D', 'T', 4, 'a', 'b', 'c'}, S::CountTooLarge},
+        {"values filling the bytes left", {'V', 'N', 'D', 'T', 0, 3, 0, 0, 0, 0, 200, 0, 200, 0, 200}, S::Truncated},
+        {"values one byte more", {'V', 'N', 'D', 'T', 0, 4, 0, 0, 0, 0, 200, 0, 200, 0, 200, 0}, S::CountTooLarge},
+        {"blob of the bytes left", {'V', 'N', 'D', 'T', 0, 1, 0, 0, 0, 0, 8, 2, 0, 0, 0, 'x', 'y'}, S::Truncated},
+        {"blob one longer", {'V', 'N', 'D', 'T', 0, 1, 0, 0, 0, 0, 8, 3, 0, 0, 0, 'x', 'y'}, S::CountTooLarge},
+        {"children filling the bytes left",
+         {'V', 'N', 'D', 'T', 0, 0, 0, 0, 0, 3, 0, 0, 0, 'X', 'X', 'X', 'X', 'Y', 'Y', 'Y', 'Y', 'Z', 'Z', 'Z', 'Z'},
+         S::Ok},
+        {"children one byte more",
+         {'V', 'N', 'D', 'T', 0, 0, 0, 0, 0, 3, 0, 0, 0, 'X', 'X', 'X', 'X', 'Y', 'Y', 'Y', 'Y', 'Z', 'Z', 'Z'},
+         S::CountTooLarge},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(StatusOf(c.bytes), c.status);
     }
 }
 
@@ -174,6 +226,16 @@ TEST(TreeCodec, DeepNestingIsRefusedNotOverflowed) {
     Bytes bytes = Encode(shallow);
     EXPECT_TRUE(Decode(bytes, back));
     EXPECT_EQ(Encode(back), bytes);
+}
+
+TEST(TreeCodec, NestingStopsAtExactlyTheLimit) {
+    // kMaxDepth levels below the root are read and written back unchanged;
+    // one more is refused.
+    Bytes deepest = Chain(DataNode::kMaxDepth);
+    DataNode node;
+    ASSERT_TRUE(Decode(deepest, node));
+    EXPECT_EQ(Encode(node), deepest);
+    EXPECT_EQ(StatusOf(Chain(DataNode::kMaxDepth + 1)), TreeReadStatus::TooDeep);
 }
 
 TEST(TreeCodec, BytesAfterTheRootAreNotRead) {

@@ -5,8 +5,10 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "tree/data_tree.h"
+#include "tree/tree_writer.h"
 
 namespace vndt_test {
 
@@ -28,9 +30,8 @@ inline const char kExampleJson[] =
     "}\n";
 
 inline std::string Encode(const DataNode& node) {
-    VN::MemoryStream s;
-    node.WriteTo(s);
-    return std::string(reinterpret_cast<const char*>(s.GetBuffer()), s.GetSize());
+    std::vector<uint8_t> bytes = TreeEncoding::ToBytes(node);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 inline bool Decode(const std::string& bytes, DataNode& node) {

@@ -60,6 +60,15 @@ TEST(VndtRun, DumpThenBuildGivesTheOriginalBytes) {
     EXPECT_EQ(ReadFile(dir.Path() / "rebuilt.vndt"), every);
 }
 
+// Nodes nested `levels` deep below the root: each an empty name, no values
+// and one child, the last none.
+std::string Chain(int levels) {
+    const std::string inner("VNDT\0\0\0\0\0\x01\0\0\0", 13);
+    std::string bytes;
+    for (int i = 0; i < levels; ++i) bytes += inner;
+    return bytes + std::string("VNDT\0\0\0\0\0\0\0\0\0", 13);
+}
+
 struct BadInputCase {
     const char* file;  // written with `content` unless null
     std::string content;
@@ -72,7 +81,10 @@ TEST(VndtRun, BadInputExitsWithOneAndNamesTheFile) {
         {nullptr, "", "dump missing.vndt", "missing.vndt: cannot open"},
         {"empty.vndt", "", "dump empty.vndt", "empty.vndt: the file is empty"},
         {"magic.vndt", "VNDX" + kExampleBytes.substr(4), "dump magic.vndt", "magic.vndt: not a tree file"},
-        {"cut.vndt", kExampleBytes.substr(0, 31), "dump cut.vndt", "cut.vndt: damaged tree"},
+        {"cut.vndt", kExampleBytes.substr(0, 31), "dump cut.vndt", "cut.vndt: damaged tree, truncated"},
+        {"count.vndt", kExampleBytes.substr(0, 6) + std::string("\xFF\xFF\x00\x00", 4) + kExampleBytes.substr(10),
+         "dump count.vndt", "count.vndt: damaged tree, count too large: a count or length read up to byte 10"},
+        {"deep.vndt", Chain(257), "dump deep.vndt", "deep.vndt: damaged tree, too deep: the node at byte 3341"},
         {"comma.json", R"({"name": "a",})", "build comma.json -o out.vndt", "comma.json:1:14: expected a member name"},
         {"type.json", "{\"name\": \"a\",\n \"values\": [{\"key\": \"k\", \"type\": \"wide\", \"value\": \"x\"}]}",
          "build type.json -o out.vndt", "type.json:2:34: unknown type \"wide\""},

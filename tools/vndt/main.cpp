@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/vndt/tree_json.h"
+#include "tree/tree_writer.h"
 
 namespace {
 
@@ -75,6 +76,26 @@ bool WriteOutput(const std::string& path, const std::string& text, std::string& 
     return ok;
 }
 
+// Why the decoder refused the file; `at` is where it stopped.
+std::string DamageText(TreeReadStatus status, uint32_t at, size_t size) {
+    std::string where = std::to_string(at);
+    switch (status) {
+        case TreeReadStatus::Ok: break;
+        case TreeReadStatus::BadMagic: return "not a tree file: it does not start with \"VNDT\"";
+        case TreeReadStatus::Truncated:
+            return "damaged tree, truncated: it ends inside a node (all " + std::to_string(size) +
+                   " bytes read); the file was cut short";
+        case TreeReadStatus::CountTooLarge:
+            return "damaged tree, count too large: a count or length read up to byte " + where + " needs more than the " +
+                   std::to_string(size - at) + " bytes left; the file was cut short or the count is damaged";
+        case TreeReadStatus::TooDeep:
+            return "damaged tree, too deep: the node at byte " + std::to_string(at - 4) + " nests deeper than " +
+                   std::to_string(DataNode::kMaxDepth) + " levels below the root, which the setup program refuses";
+        case TreeReadStatus::NoMemory: return "out of memory while decoding the tree";
+    }
+    return "damaged tree";
+}
+
 size_t FirstDifference(std::string_view a, std::string_view b) {
     size_t i = 0;
     while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
@@ -94,11 +115,8 @@ int Dump(const std::string& path, const std::string& outPath) {
     stream.Write(bytes.data(), uint32_t(bytes.size()));
     stream.Seek(0, VN::SeekBegin);
     DataNode root;
-    if (!root.ReadFrom(stream)) {
-        return InputError(path, "damaged tree: it ends too early, a count or length runs past the end of the "
-                                "file, or nodes nest deeper than " + std::to_string(DataNode::kMaxDepth) +
-                                " levels");
-    }
+    TreeReadStatus status = TreeReadStatus::Ok;
+    if (!root.ReadFrom(stream, &status)) return InputError(path, DamageText(status, stream.GetPosition(), bytes.size()));
     size_t used = stream.GetPosition();
 
     if (!WriteOutput(outPath, DumpJson(root), why)) return InputError(outPath.empty() ? "-" : outPath, why);
@@ -110,10 +128,9 @@ int Dump(const std::string& path, const std::string& outPath) {
         result = InputError(path, std::to_string(bytes.size() - used) + " bytes after the end of the tree (from byte " +
                                       std::to_string(used) + ") are not part of it and are left out of the dump");
     }
-    VN::MemoryStream again;
-    root.WriteTo(again);
+    std::vector<uint8_t> again = TreeEncoding::ToBytes(root);
     std::string_view original(bytes.data(), used);
-    std::string_view encoded(reinterpret_cast<const char*>(again.GetBuffer()), again.GetSize());
+    std::string_view encoded(reinterpret_cast<const char*>(again.data()), again.size());
     if (original != encoded) {
         result = InputError(path, "damaged tree: building the dump gives other bytes (first difference at byte " +
                                       std::to_string(FirstDifference(original, encoded)) +
@@ -132,9 +149,8 @@ int Build(const std::string& path, const std::string& outPath) {
         TextPosition at = PositionOf(text, error.offset);
         return InputError(path + ":" + std::to_string(at.line) + ":" + std::to_string(at.column), error.message);
     }
-    VN::MemoryStream encoded;
-    root.WriteTo(encoded);
-    std::string bytes(reinterpret_cast<const char*>(encoded.GetBuffer()), encoded.GetSize());
+    std::vector<uint8_t> encoded = TreeEncoding::ToBytes(root);
+    std::string bytes(encoded.begin(), encoded.end());
     if (!WriteWholeFile(outPath, bytes, why)) return InputError(outPath, why);
     return kExitOk;
 }

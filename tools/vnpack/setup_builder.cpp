@@ -16,6 +16,7 @@
 #include "tools/vnpack/pack_error.h"
 #include "tools/vnpack/signing.h"
 #include "tools/vnpack/zip_writer.h"
+#include "tree/tree_writer.h"
 
 namespace vnpack {
 
@@ -161,12 +162,7 @@ std::optional<int64_t> ReadSourceDateEpoch() {
     return static_cast<int64_t>(v);
 }
 
-std::vector<uint8_t> EncodeTree(const DataNode& node) {
-    VN::MemoryStream stream;
-    node.WriteTo(stream);
-    const uint8_t* data = stream.GetBuffer();
-    return std::vector<uint8_t>(data, data + stream.Size());
-}
+std::vector<uint8_t> EncodeTree(const DataNode& node) { return TreeEncoding::ToBytes(node); }
 
 // The uninstaller extracts nothing: its settings leave out the file tree,
 // which for an application of many files is most of the settings.

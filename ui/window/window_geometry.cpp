@@ -5,8 +5,10 @@ namespace UI {
 
 namespace {
 
-// Integer division truncates toward zero, as the centring has always done,
-// which matters for rectangles on monitors left of or above the primary one.
+// Integer division truncates toward zero, as in the platform's own dialog
+// centring, so our dialogs land on the pixel other dialogs centred on the
+// same rectangle do. It differs from rounding down for rectangles on
+// monitors left of or above the primary one, whose coordinates are negative.
 int CenteredStart(int low, int high, int size) {
     return (low + high) / 2 - size / 2;
 }

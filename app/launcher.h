@@ -1,0 +1,21 @@
+// launcher.h -- the launcher: a byte-identical copy in a private folder, started with the folder switch
+#pragma once
+
+#include <cstdint>
+
+#include "tree/stream.h"
+
+// True when both streams hold the same bytes, read from their starts. The
+// launcher's check that its copy is itself: since no byte changes, a
+// signed uninstaller's copy keeps its valid signature.
+bool SameBytes(VN::Stream& a, VN::Stream& b);
+
+#ifdef _WIN32
+// The uninstaller cannot delete the folder it runs from: a copy of it in a
+// new private folder (private_folder.h) does the uninstallation. The copy
+// keeps the launcher's file name and is started with
+// "/uninstall-folder="FOLDER"" and then the launcher's own tail. Each step
+// is checked; on a failure nothing is started, what was made is removed,
+// and the system error code is answered (0 on success).
+uint32_t LaunchUninstallerCopy(const VN::WString& launcherTail);
+#endif

@@ -1,0 +1,50 @@
+// launcher_win32.cpp -- making, checking and starting the uninstaller's copy
+#include <windows.h>
+
+#include "app/command_line.h"
+#include "app/launcher.h"
+#include "app/paths.h"
+#include "app/private_folder.h"
+#include "app/process_start.h"
+#include "tree/file_stream.h"
+
+namespace {
+
+// Opened for reading with reading shared only: from the check until the
+// copy has started, nobody can change the bytes that were checked.
+uint32_t OpenCheckedCopy(const VN::WString& copy, VN::FileStream& held) {
+    VN::FileStream self;
+    if (!self.Open(GetModulePath(), true) || !held.Open(copy, true)) {
+        DWORD error = GetLastError();
+        return error != 0 ? error : ERROR_OPEN_FAILED;
+    }
+    return SameBytes(self, held) ? 0 : ERROR_FILE_CORRUPT;
+}
+
+}  // namespace
+
+uint32_t LaunchUninstallerCopy(const VN::WString& launcherTail) {
+    const VN::WString& self = GetModulePath();
+    VN::WString temp = TempFolder();
+    if (self.empty() || temp.empty()) return ERROR_PATH_NOT_FOUND;
+    VN::WString folder;
+    uint32_t error = MakePrivateFolder(temp, folder);
+    if (error != 0) return error;
+
+    VN::WString copy = JoinPath(folder, FileNameOf(self));
+    VN::FileStream held;
+    if (!CopyFileW(VN::WidePtr(self), VN::WidePtr(copy), TRUE))
+        error = GetLastError();
+    else
+        error = OpenCheckedCopy(copy, held);
+    // in the private folder's parent: a process holds its working folder,
+    // which could then not be removed
+    if (error == 0) error = StartProcess(copy, FormatHandOver(GetModuleDir(), launcherTail), temp, 0);
+    held.Close();
+    if (error == 0) return 0;
+    // the copy took over the launcher's attributes, read-only perhaps
+    SetFileAttributesW(VN::WidePtr(copy), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(VN::WidePtr(copy));
+    RemoveDirectoryW(VN::WidePtr(folder));
+    return error;
+}

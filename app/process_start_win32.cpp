@@ -1,0 +1,29 @@
+// process_start_win32.cpp -- CreateProcessW by full path, and System32's files
+#include <windows.h>
+
+#include "app/paths.h"
+#include "app/process_start.h"
+
+uint32_t StartProcess(const VN::WString& program, const VN::WString& arguments, const VN::WString& workFolder,
+                      uint32_t flags) {
+    VN::WString commandLine = u"\"";
+    commandLine += program;
+    commandLine += u"\" ";
+    commandLine += arguments;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(VN::WidePtr(program), reinterpret_cast<wchar_t*>(commandLine.data()), nullptr, nullptr, FALSE,
+                        flags, nullptr, VN::WidePtr(workFolder), &startup, &process))
+        return GetLastError();
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return 0;
+}
+
+VN::WString SystemFile(const char16_t* name) {
+    wchar_t folder[kMaxPath];
+    UINT length = GetSystemDirectoryW(folder, kMaxPath);
+    if (length == 0 || length >= kMaxPath) return VN::WString();
+    return JoinPath(VN::FromWide(folder), name);
+}
