@@ -16,6 +16,7 @@ bool SameBytes(VN::Stream& a, VN::Stream& b);
 // keeps the launcher's file name and is started with
 // "/uninstall-folder="FOLDER"" and then the launcher's own tail. Each step
 // is checked; on a failure nothing is started, what was made is removed,
-// and the system error code is answered (0 on success).
-uint32_t LaunchUninstallerCopy(const VN::WString& launcherTail);
+// and the system error code is answered (0 on success). With `copyExit`
+// the launcher waits for the copy to end and stores its exit code there.
+uint32_t LaunchUninstallerCopy(const VN::WString& launcherTail, uint32_t* copyExit = nullptr);
 #endif

@@ -23,7 +23,7 @@ uint32_t OpenCheckedCopy(const VN::WString& copy, VN::FileStream& held) {
 
 }  // namespace
 
-uint32_t LaunchUninstallerCopy(const VN::WString& launcherTail) {
+uint32_t LaunchUninstallerCopy(const VN::WString& launcherTail, uint32_t* copyExit) {
     const VN::WString& self = GetModulePath();
     VN::WString temp = TempFolder();
     if (self.empty() || temp.empty()) return ERROR_PATH_NOT_FOUND;
@@ -39,9 +39,14 @@ uint32_t LaunchUninstallerCopy(const VN::WString& launcherTail) {
         error = OpenCheckedCopy(copy, held);
     // in the private folder's parent: a process holds its working folder,
     // which could then not be removed
-    if (error == 0) error = StartProcess(copy, FormatHandOver(GetModuleDir(), launcherTail), temp, 0);
+    void* process = nullptr;
+    if (error == 0)
+        error = StartProcess(copy, FormatHandOver(GetModuleDir(), launcherTail), temp, 0, copyExit ? &process : nullptr);
     held.Close();
-    if (error == 0) return 0;
+    if (error == 0) {
+        if (copyExit) *copyExit = WaitForProcess(process);
+        return 0;
+    }
     // the copy took over the launcher's attributes, read-only perhaps
     SetFileAttributesW(VN::WidePtr(copy), FILE_ATTRIBUTE_NORMAL);
     DeleteFileW(VN::WidePtr(copy));

@@ -10,6 +10,7 @@
 #include "app/run_sequence.h"
 #include "app/self_removal.h"
 #include "app/system_library.h"
+#include "app/unattended_run.h"
 #include "engine/payload_location.h"
 #include "engine/setup_state.h"
 #include "tree/file_stream.h"
@@ -41,16 +42,53 @@ void ShowLaunchError(uint32_t systemError) {
     MessageBoxW(nullptr, text, L"VNIS", MB_OK);
 }
 
+// False when the start ends here: a refused command line (1639, a message
+// box only when someone may read it) or /? (the switches, 0).
+bool OptionsLetRun(const OptionsResult& parsed, const RunOptions& options, const CommandLine& commandLine,
+                   int* exitCode) {
+    if (parsed.status != OptionsStatus::Ok) {
+        *exitCode = int(ExitCode::InvalidCommandLine);
+        // the switch that failed may have been the one that asked for quiet
+        if (!commandLine.FindSwitch(u"quiet", nullptr) && !commandLine.FindSwitch(u"passive", nullptr))
+            MessageBoxW(nullptr, VN::WidePtr(DescribeRefusal(parsed)), L"VNIS", MB_OK | MB_ICONERROR);
+        return false;
+    }
+    if (options.help) {
+        *exitCode = 0;
+        MessageBoxW(nullptr, VN::WidePtr(SwitchesHelpText()), L"VNIS", MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    return true;
+}
+
+// A launcher asked for an unattended uninstallation waits for its copy and
+// answers the copy's code: a deployment tool must know when and how the
+// uninstallation ended. Interactively it returns at once, as it always did.
+int Launch(const VN::WString& arguments, const RunOptions& options) {
+    uint32_t copyExit = 0;
+    uint32_t error = LaunchUninstallerCopy(arguments, options.Unattended() ? &copyExit : nullptr);
+    if (error == 0) return int(copyExit);
+    if (!options.Unattended()) {
+        ShowLaunchError(error);
+        return 0;
+    }
+    return int(ExitCode::FatalError);
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int showCommand) {
     RestrictLibrarySearch();
     VN::WString arguments = VN::FromWide(commandLine);
-    StartDecision start = DecideStart(ReadModeWord(), CommandLine(arguments));
+    CommandLine parsedLine(arguments);
+    StartDecision start = DecideStart(ReadModeWord(), parsedLine);
+    RunOptions options;
+    int refusedCode = 0;
+    if (!OptionsLetRun(ReadStartOptions(start, parsedLine, &options), options, parsedLine, &refusedCode))
+        return refusedCode;
     switch (start.action) {
         case StartAction::Launch:
-            if (uint32_t error = LaunchUninstallerCopy(arguments)) ShowLaunchError(error);
-            return 0;
+            return Launch(arguments, options);
         case StartAction::RefuseNoFolder:
             ShowLaunchError(0);
             return 0;
@@ -61,6 +99,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int showCo
     state.uninstallMode = start.uninstallMode;
     state.updateMode = start.updateMode;
     if (start.uninstallMode) SetUninstallFolder(start.uninstallFolder);
+    StartRunLog(options, arguments);
 
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_BAR_CLASSES};
@@ -71,7 +110,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int showCo
                            ? nullptr
                            : LoadSystemLibrary(L"RICHED20.DLL");
 
-    int exitCode = RunSetup(instance, arguments, showCommand);
+    int exitCode = RunSetup(instance, options, showCommand);
 
     if (richEdit) FreeLibrary(richEdit);
     CoUninitialize();

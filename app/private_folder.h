@@ -12,6 +12,9 @@ constexpr unsigned kPrivateFolderRandomBytes = 8;
 VN::WString PrivateFolderName(const uint8_t (&random)[kPrivateFolderRandomBytes]);
 bool IsPrivateFolderName(std::u16string_view name);
 
+// True when the process runs with an elevated token (an administrator's full rights).
+bool IsProcessElevated();
+
 // The last element of a path ("C:\a\Uninst.exe" -> "Uninst.exe").
 VN::WString FileNameOf(const VN::WString& path);
 

@@ -17,6 +17,8 @@ bool FillRandom(uint8_t* bytes, ULONG count) {
     return generate && generate(bytes, count);
 }
 
+}  // namespace
+
 bool IsProcessElevated() {
     HANDLE token = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
@@ -27,8 +29,6 @@ bool IsProcessElevated() {
     CloseHandle(token);
     return elevated;
 }
-
-}  // namespace
 
 void* MakeAdminsOnlyDescriptor() {
     // Full access for SYSTEM and the administrators, inherited by what is

@@ -6,6 +6,11 @@
 
 uint32_t StartProcess(const VN::WString& program, const VN::WString& arguments, const VN::WString& workFolder,
                       uint32_t flags) {
+    return StartProcess(program, arguments, workFolder, flags, nullptr);
+}
+
+uint32_t StartProcess(const VN::WString& program, const VN::WString& arguments, const VN::WString& workFolder,
+                      uint32_t flags, void** kept) {
     VN::WString commandLine = u"\"";
     commandLine += program;
     commandLine += u"\" ";
@@ -17,8 +22,18 @@ uint32_t StartProcess(const VN::WString& program, const VN::WString& arguments, 
                         flags, nullptr, VN::WidePtr(workFolder), &startup, &process))
         return GetLastError();
     CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    if (kept)
+        *kept = process.hProcess;
+    else
+        CloseHandle(process.hProcess);
     return 0;
+}
+
+uint32_t WaitForProcess(void* process) {
+    DWORD code = 1603;
+    if (WaitForSingleObject(process, INFINITE) != WAIT_OBJECT_0 || !GetExitCodeProcess(process, &code)) code = 1603;
+    CloseHandle(process);
+    return code;
 }
 
 VN::WString SystemFile(const char16_t* name) {

@@ -9,4 +9,8 @@ struct HINSTANCE__;
 // (which includes the finish page's Finish and Close), 0 otherwise.
 enum RunResult : int { kRunEnded = 0, kRunOk = 1, kRunCancelled = 2 };
 
-int RunSetup(HINSTANCE__* instance, const VN::WString& commandLine, int showCommand);
+struct RunOptions;
+
+// The wizard's run, or with /quiet or /passive the unattended one
+// (unattended_run.h), whose result is an ExitCode.
+int RunSetup(HINSTANCE__* instance, const RunOptions& options, int showCommand);

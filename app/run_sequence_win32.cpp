@@ -3,9 +3,11 @@
 
 #include "app/paths.h"
 #include "app/run_sequence.h"
+#include "app/unattended_run.h"
 #include "engine/settings.h"
 #include "engine/setup_start.h"
 #include "engine/setup_state.h"
+#include "texts/language_pack.h"
 #include "texts/macros.h"
 #include "texts/text_lookup.h"
 #include "ui/lang_dialog.h"
@@ -28,17 +30,22 @@ void ShowOldVersionMessage() {
     MessageBoxW(nullptr, VN::WidePtr(text), VN::WidePtr(caption), MB_OK | MB_ICONERROR);
 }
 
-// First use: no language stored by an earlier installation.
-bool LanguageIsSettled() {
+// First use: no language stored by an earlier installation, and none given
+// by /lang= that the pack has.
+bool LanguageIsSettled(const RunOptions& options) {
+    if (!options.language.empty() && SelectLanguage(options.language) >= 0) return true;
     if (GetSetupState().updateMode || ReadAppRegistryValue(u"Language")) return true;
     CLangDlg dialog;
     return dialog.DoModal(GetActiveWindow()) == IDOK;
 }
 
-int RunWithLoop(CMessageLoop& loop, int showCommand) {
+int RunWithLoop(CMessageLoop& loop, const RunOptions& options, int showCommand) {
     SetupStartHooks hooks;
     hooks.executablePath = GetModulePath();
     hooks.looseFilePath = GetProjectPath;
+    // held, not waited for: an unattended setup started meanwhile sees it
+    // and ends with 1618; the wizard itself goes on as it always did
+    hooks.afterPayload = []() { TakeProductLock(ProductLockName(GetSetupState().settings)); };
     InitSetup(hooks);
     SetupState& state = GetSetupState();
 
@@ -47,7 +54,7 @@ int RunWithLoop(CMessageLoop& loop, int showCommand) {
         FinishRun();
         return kRunEnded;
     }
-    if (!LanguageIsSettled()) {
+    if (!LanguageIsSettled(options)) {
         FinishRun();
         return kRunEnded;
     }
@@ -72,11 +79,12 @@ int RunWithLoop(CMessageLoop& loop, int showCommand) {
 
 }  // namespace
 
-int RunSetup(HINSTANCE instance, const VN::WString&, int showCommand) {
+int RunSetup(HINSTANCE instance, const RunOptions& options, int showCommand) {
     WindowModule().Init(instance);
+    if (options.Unattended()) return RunUnattended(options);
     CMessageLoop loop;
     WindowModule().AddMessageLoop(&loop);
-    int result = RunWithLoop(loop, showCommand);
+    int result = RunWithLoop(loop, options, showCommand);
     WindowModule().RemoveMessageLoop();
     return result;
 }

@@ -162,7 +162,7 @@ for payload in "${payloads[@]}"; do
     [ "$name" = a ] && race_inflaters "$dir/project/files"
     package "$dir" "$name"
     for ((i = 0; i < runs; i++)); do
-        install vnis "$dir" "$name" "$dir/vnis-bench.exe" update
+        install vnis "$dir" "$name" "$dir/vnis-bench.exe" /quiet
         install nsis "$dir" "$name" "$dir/nsis/nsis-bench.exe" /S
     done
     echo "payload $name measured"

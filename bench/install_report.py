@@ -11,6 +11,8 @@ import sys
 
 PAYLOADS = [("a", "(a)"), ("b", "(b)"), ("b2", "(b')")]
 TARGETED = ("a", "b")
+# /quiet against NSIS's /S: at most 0.8 of its time on (a), at most its time on (b)
+INSTALL_TIME_LIMIT = {"a": 0.8, "b": 1.0}
 LINEARITY_LIMIT = 10.5
 MEMORY_LIMIT_MB = 32
 CHECK_SHARE_LIMIT = 0.10
@@ -37,19 +39,19 @@ def main():
     def peak(payload, tool, metric):
         return max(values.get((payload, tool, metric), [float("nan")]))
 
-    def row(label, ours, theirs, unit, scale, targeted):
+    def row(label, ours, theirs, unit, scale, targeted, limit=1.0):
         ratio = ours / theirs if theirs else float("nan")
         verdict = ""
         if targeted:
-            met = ratio <= 1.0
-            verdict = "<= 1.00  " + ("met" if met else "MISSED")
+            met = ratio <= limit
+            verdict = "<= %.2f  " % limit + ("met" if met else "MISSED")
             verdicts.append(met)
         print("  %-22s %10.3f %-2s %10.3f %-2s %8.2f   %s" % (label, ours / scale, unit, theirs / scale, unit, ratio,
                                                           verdict))
 
     print("Install benchmark: median of %s runs each; Wine 8.0 (wine64), every installation in a fresh prefix"
           % runs)
-    print("under Xvfb; x86_64 installers: vnis setup started with \"update\", NSIS 3.08 (amd64-unicode, zlib) with")
+    print("under Xvfb; x86_64 installers: vnis setup started with /quiet, NSIS 3.08 (amd64-unicode, zlib) with")
     print("/S. Install time and memory are measured inside Wine by bench_launch.exe (process start to exit;")
     print("working set sampled every 5 ms); packaging time is the wall time of vnpack build / makensis. The")
     print("payload check (the whole archive against its CRC-32, part of the install time) is timed alone inside")
@@ -68,7 +70,7 @@ def main():
                 if tool == "vnis":
                     verdicts.append(False)
         row("install time", median(payload, "vnis", "elapsed_ms"), median(payload, "nsis", "elapsed_ms"), "s",
-            1000, targeted)
+            1000, targeted, INSTALL_TIME_LIMIT.get(payload, 1.0))
         install = median(payload, "vnis", "elapsed_ms")
         check = median(payload, "vnis", "crc_ms")
         share = check / install

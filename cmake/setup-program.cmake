@@ -44,6 +44,7 @@ add_library(vnsetup_objects OBJECT
   launcher_win32.cpp
   self_removal_win32.cpp
   run_sequence_win32.cpp
+  unattended_run_win32.cpp
   no_throw_runtime.cpp
   ${CMAKE_CURRENT_BINARY_DIR}/setup.rc)
 target_include_directories(vnsetup_objects PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/ui/resources)

@@ -3,6 +3,7 @@
 
 #include "app/paths.h"
 #include "engine/platform.h"
+#include "engine/removal_scope.h"
 #include "engine/settings.h"
 #include "engine/setup_state.h"
 #include "texts/text_lookup.h"
@@ -20,14 +21,47 @@ VN::WString TextOr(const DataNode& node, const char* key) {
 }
 
 // A shortcut node names its link file "n" and its target "f" (relative to
-// the installation folder); one without either makes nothing.
-void MakeShortcutOfNode(const DataNode& node, const VN::WString& folder) {
+// the installation folder); one without either makes nothing, and neither
+// does a link into an unknown shell folder (it would land in the current
+// folder). The link's path, or none.
+std::optional<VN::WString> LinkPathOf(const DataNode& node, const VN::WString& folder) {
     auto name = GetSettingText(node, "n");
-    auto target = GetSettingText(node, "f");
+    if (!name || !GetSettingText(node, "f") || folder.empty()) return std::nullopt;
+    return CombinePath(folder, *name);
+}
+
+void MakeShortcutOfNode(const DataNode& node, const VN::WString& folder) {
+    auto link = LinkPathOf(node, folder);
     const VN::WString& installFolder = GetSetupState().installFolder;
-    // an unknown shell folder would put the link into the current folder
-    if (!name || !target || folder.empty() || installFolder.empty()) return;
-    MakeShortcut(JoinPath(installFolder, *target), TextOr(node, "d"), CombinePath(folder, *name));
+    if (!link || installFolder.empty()) return;
+    MakeShortcut(JoinPath(installFolder, *GetSettingText(node, "f")), TextOr(node, "d"), *link);
+}
+
+uint32_t DesktopFolderId(bool userOnly) { return userOnly ? kUserDesktop : kCommonDesktop; }
+uint32_t ProgramsFolderId(bool userOnly) { return userOnly ? kUserPrograms : kCommonPrograms; }
+
+// The Start-menu walk: a folder is visited before its own shortcuts, its
+// shortcuts before its subfolders; the Start-menu folder itself (no
+// `folder`) is not visited.
+template <class OnFolder, class OnShortcut>
+void WalkShortcutFolder(const DataNode& node, const VN::WString* folder, const VN::WString& programs,
+                        OnFolder onFolder, OnShortcut onShortcut) {
+    if (folder) onFolder(*folder);
+    const VN::WString& working = folder ? *folder : programs;
+    if (working.empty()) return;
+    for (uint32_t i = 0;; ++i) {
+        const DataNode* shortcut = node.FindChild("s" + std::to_string(i));
+        if (!shortcut) break;
+        onShortcut(*shortcut, working);
+    }
+    for (uint32_t i = 0;; ++i) {
+        const DataNode* child = node.FindChild("d" + std::to_string(i));
+        if (!child) break;
+        if (auto name = GetSettingText(*child, "n")) {
+            VN::WString subfolder = CombinePath(working, *name);
+            WalkShortcutFolder(*child, &subfolder, programs, onFolder, onShortcut);
+        }
+    }
 }
 
 }  // namespace
@@ -52,35 +86,33 @@ CDesctopShortcutComponent::CDesctopShortcutComponent(const DataNode& node)
     : CComponent("CDS", false, true, 0), node_(node) {}
 
 void CDesctopShortcutComponent::Install() {
-    uint32_t csidl = GetSetupState().userOnly ? kUserDesktop : kCommonDesktop;
-    MakeShortcutOfNode(node_, platform::GetShellFolder(csidl));
+    MakeShortcutOfNode(node_, platform::GetShellFolder(DesktopFolderId(GetSetupState().userOnly)));
 }
 
 CProgramsComponent::CProgramsComponent(const DataNode& node)
     : CComponent("CP", false, false, 0),
       node_(node),
-      programsFolder_(platform::GetShellFolder(GetSetupState().userOnly ? kUserPrograms : kCommonPrograms)) {}
+      programsFolder_(platform::GetShellFolder(ProgramsFolderId(GetSetupState().userOnly))) {}
 
-void CProgramsComponent::Install() { MakeShortcutFolder(node_, nullptr); }
+// Each folder is recorded and made before its shortcuts.
+void CProgramsComponent::Install() {
+    WalkShortcutFolder(
+        node_, nullptr, programsFolder_, [](const VN::WString& folder) { MakeRecordedFolder(folder); },
+        [](const DataNode& shortcut, const VN::WString& folder) { MakeShortcutOfNode(shortcut, folder); });
+}
 
-// A folder is recorded before its own shortcuts, its shortcuts before its
-// subfolders; the Start-menu folder itself is neither recorded nor made.
-void CProgramsComponent::MakeShortcutFolder(const DataNode& node, const VN::WString* folder) {
-    if (folder) MakeRecordedFolder(*folder);
-    const VN::WString& working = folder ? *folder : programsFolder_;
-    if (working.empty()) return;
-    for (uint32_t i = 0;; ++i) {
-        const DataNode* shortcut = node.FindChild("s" + std::to_string(i));
-        if (!shortcut) break;
-        MakeShortcutOfNode(*shortcut, working);
+void AddShortcutPaths(const DataNode& settings, bool userOnly, RemovalScope& scope) {
+    if (const DataNode* cds = settings.FindChild("cds")) {
+        VN::WString desktop = platform::GetShellFolder(DesktopFolderId(userOnly));
+        if (auto link = LinkPathOf(*cds, desktop)) scope.AddPath(desktop, *link);
     }
-    for (uint32_t i = 0;; ++i) {
-        const DataNode* child = node.FindChild("d" + std::to_string(i));
-        if (!child) break;
-        if (auto name = GetSettingText(*child, "n")) {
-            VN::WString subfolder = CombinePath(working, *name);
-            MakeShortcutFolder(*child, &subfolder);
-        }
+    if (const DataNode* cp = settings.FindChild("cp")) {
+        VN::WString programs = platform::GetShellFolder(ProgramsFolderId(userOnly));
+        WalkShortcutFolder(
+            *cp, nullptr, programs, [&](const VN::WString& folder) { scope.AddPath(programs, folder); },
+            [&](const DataNode& shortcut, const VN::WString& folder) {
+                if (auto link = LinkPathOf(shortcut, folder)) scope.AddPath(programs, *link);
+            });
     }
 }
 

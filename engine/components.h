@@ -10,6 +10,7 @@
 #include "tree/data_tree.h"
 
 struct SetupState;
+class RemovalScope;
 
 // One installable component. Created selected; the components page changes
 // the selection of the optional ones, the installation run installs the
@@ -67,8 +68,6 @@ public:
     const VN::WString& ProgramsFolder() const { return programsFolder_; }
 
 private:
-    void MakeShortcutFolder(const DataNode& node, const VN::WString* folder);
-
     DataNode node_;
     VN::WString programsFolder_;
 };
@@ -80,6 +79,12 @@ using ComponentList = std::vector<std::unique_ptr<CComponent>>;
 // have "cp", in this order. Replaces whatever the state held.
 void CreateComponents(SetupState& state);
 void DestroyComponents(SetupState& state);
+
+// The links and Start-menu folders that the shortcut components of these
+// settings make, computed as Install makes them, each added to the scope
+// with the shell folder it lies in: what an uninstallation may remove
+// outside the installation folder.
+void AddShortcutPaths(const DataNode& settings, bool userOnly, RemovalScope& scope);
 
 // Records the folder in the uninstall log, then creates it with its missing
 // parents; true when it was created now.

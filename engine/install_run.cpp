@@ -6,10 +6,15 @@
 
 #include "app/paths.h"
 #include "engine/components.h"
+#include "engine/registry_keys.h"
+#include "engine/removal_scope.h"
+#include "engine/programs_entry.h"
+#include "engine/run_log.h"
 #include "engine/run_platform.h"
 #include "engine/scramble.h"
 #include "engine/settings.h"
 #include "engine/setup_state.h"
+#include "engine/uninstall_run.h"
 #include "texts/macros.h"
 #include "texts/text_lookup.h"
 
@@ -25,32 +30,53 @@ const DataNode kNoFiles;
 // past, and the user could not see that it ended well.
 constexpr uint32_t kFinalPauseMs = 400;
 
-VN::WString Line(const VN::WString& label, const VN::WString& detail) { return label + u' ' + detail; }
-
 // The labels of one extraction, looked up once rather than per file.
 struct ExtractLabels {
     VN::WString output;
     VN::WString extract;
 };
 
+// A name of the file tree as a path inside `folder`, or none. The tree's
+// keys come from the settings, which a hand-made or damaged setup may fill
+// with "..\x" or "C:\x": cleaned like member names, and checked as the
+// uninstallation checks its records, they cannot leave the folder.
+std::optional<VN::WString> TargetName(const VN::WString& folder, const std::string& key) {
+    VN::WString name = CleanEntryName(VN::AnsiToWide(key));
+    if (name.empty()) return std::nullopt;
+    auto normalFolder = NormalizePath(folder);
+    auto normalPath = NormalizePath(JoinPath(folder, name));
+    if (!normalFolder || !normalPath) return std::nullopt;
+    auto below = PathBelow(*normalFolder, *normalPath);
+    if (!below || below->empty()) return std::nullopt;
+    return name;
+}
+
 void ExtractFolder(ZipArchive& archive, const VN::WString& folder, const DataNode& node, const ExtractLabels& labels) {
     UninstallLog& log = GetSetupState().log;
     MakeRecordedFolder(folder);
     archive.SetBaseFolder(folder);
-    ReportProgress(Line(labels.output, folder), false);
+    ReportProgress(ProgressLine(labels.output, folder), false);
     for (const auto& value : node.Values()) {
-        VN::WString target = VN::AnsiToWide(value->Key());
+        auto target = TargetName(folder, value->Key());
+        if (!target) continue;
         ZipEntry entry;
         bool found = archive.FindEntry(value->WString(), &entry);
-        ReportProgress(Line(labels.extract, target), true);
-        log.RecordFile(JoinPath(folder, target));
+        ReportProgress(ProgressLine(labels.extract, *target), true);
+        log.RecordFile(JoinPath(folder, *target));
         // A file that was not written now may be an earlier installation's
         // plain copy: unscrambling it would garble it.
-        if (found && archive.ExtractEntryToFile(entry.index, target) == ExtractStatus::Ok)
-            UnscrambleFile(folder, target);
+        if (!found) {
+            LogError(u"not in the payload: " + value->WString(), 0);
+        } else if (archive.ExtractEntryToFile(entry.index, *target) == ExtractStatus::Ok) {
+            UnscrambleFile(folder, *target);
+        } else {
+            LogError(u"cannot extract " + JoinPath(folder, *target), platform::LastSystemError());
+        }
     }
-    for (const auto& child : node.Children())
-        ExtractFolder(archive, CombinePath(folder, VN::AnsiToWide(child->Name())), *child, labels);
+    for (const auto& child : node.Children()) {
+        if (auto name = TargetName(folder, child->Name()))
+            ExtractFolder(archive, CombinePath(folder, *name), *child, labels);
+    }
 }
 
 // PathFindExtensionW: from the last dot of the last element; a blank after
@@ -66,40 +92,16 @@ VN::WString ExtensionOf(const VN::WString& name) {
     return dot == VN::WString::npos ? VN::WString() : name.substr(dot);
 }
 
-char16_t FoldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
-
-bool EqualIgnoringAsciiCase(const VN::WString& a, const VN::WString& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-    return true;
-}
-
 bool IsScrambledName(const VN::WString& name) {
     VN::WString extension = ExtensionOf(name);
     if (extension.empty()) return false;
     for (const VN::WString& listed : GetSetupState().scrambledExtensions)
-        if (EqualIgnoringAsciiCase(extension, listed)) return true;
+        if (VN::EqualIgnoringAsciiCase(extension, listed)) return true;
     return false;
 }
 
-// The key an entry is written and deleted under, or none: an entry without
-// a root 0-3 has no place, and one whose key names no subkey would address
-// the root itself, which deletion would empty.
-std::optional<VN::WString> EntryKey(const DataNode& entry, uint32_t* root) {
-    *root = entry.GetDword("root", 0xFFFFFFFFu);
-    if (*root > 3) return std::nullopt;
-    auto key = GetSettingText(entry, "key");
-    if (!key || key->find_first_not_of(u'\\') == VN::WString::npos) return std::nullopt;
-    return key;
-}
-
-void SetRange(uint32_t total) {
-    if (g_receiver) g_receiver->SetRange(total);
-}
-
 void RunInstallation(SetupState& state, const DataNode* reg) {
-    SetRange(state.settings.GetDword("fcount", 0));
+    ReportRange(state.settings.GetDword("fcount", 0));
     // Settings without a file tree install no files, but the installation
     // folder is still made: the log and the links live there.
     const DataNode* files = state.settings.FindChild("files");
@@ -108,27 +110,13 @@ void RunInstallation(SetupState& state, const DataNode* reg) {
         if (component->IsSelected()) component->Install();
     if (const DataNode* vndtset = state.settings.FindChild("vndtset")) WriteApplicationSettings(*vndtset);
     if (reg) WriteRegistryEntries(*reg);
+    const DataNode* arp = state.settings.FindChild("arp");
+    if (arp && !CreateProgramsEntryKey(*arp)) state.failed = true;
     state.log.RecordFile(state.logPath);
-    state.log.Save(platform::FileSystemPath(state.logPath));
-}
-
-void RunUninstallation(SetupState& state, const DataNode* reg) {
-    VN::WString removeLabel = GetText("tDelDir");
-    VN::WString deleteLabel = GetText("tDelFile");
-    // A damaged log's gaps and stray values were left out when it was loaded.
-    SetRange(state.log.FileCount() + state.log.FolderCount());
-    state.log.ForEachFile([&deleteLabel](const VN::WString& path) {
-        ReportProgress(Line(deleteLabel, path), true);
-        platform::DeleteFileForced(path);
-    });
-    // Subfolders were recorded after their parents, so they go first; a
-    // folder that still holds something stays, and so do its parents.
-    state.log.ForEachFolderFromLast([&removeLabel](const VN::WString& path) {
-        ReportProgress(Line(removeLabel, path), true);
-        platform::RemoveEmptyFolder(path);
-    });
-    if (reg) DeleteRegistryEntries(*reg);
-    platform::RepaintDesktop();
+    if (!state.log.Save(platform::FileSystemPath(state.logPath)))
+        LogError(u"cannot save the uninstall log " + state.logPath, platform::LastSystemError());
+    // last: its size counts the saved log
+    if (arp && !WriteProgramsEntry(*arp)) state.failed = true;
 }
 
 unsigned WorkerRoutine(void*) { return SetupWorker(); }
@@ -137,7 +125,14 @@ unsigned WorkerRoutine(void*) { return SetupWorker(); }
 
 void SetProgressReceiver(CProgressReceiver* receiver) { g_receiver = receiver; }
 
+void ReportRange(uint32_t total) {
+    if (g_receiver) g_receiver->SetRange(total);
+}
+
+VN::WString ProgressLine(const VN::WString& label, const VN::WString& detail) { return label + u' ' + detail; }
+
 void ReportProgress(const VN::WString& text, bool step) {
+    LogLine(text);
     if (g_receiver) g_receiver->AddLine(text, step);
 }
 
@@ -161,7 +156,8 @@ unsigned SetupWorker() {
     else
         RunInstallation(state, reg);
     ReportProgress(GetText("tCompleted"), true);
-    platform::PauseMilliseconds(kFinalPauseMs);
+    // the pause lets a user read the last line; nobody reads an unattended run
+    if (!state.unattended) platform::PauseMilliseconds(kFinalPauseMs);
     state.running = false;
     state.completed = true;
     if (g_receiver) g_receiver->End();
@@ -191,14 +187,33 @@ void UnscrambleFile(const VN::WString& folder, const VN::WString& name) {
     platform::CloseAfterRewrite(file, path, kept);
 }
 
+std::optional<VN::WString> RegistryEntryKey(const DataNode& entry, uint32_t* root) {
+    *root = entry.GetDword("root", 0xFFFFFFFFu);
+    if (*root > 3) return std::nullopt;
+    auto key = GetSettingText(entry, "key");
+    if (!key) return std::nullopt;
+    VN::WString normal = NormalizeKey(*key);
+    if (normal.empty()) return std::nullopt;
+    return normal;
+}
+
 void WriteRegistryEntries(const DataNode& reg) {
+    UninstallLog& log = GetSetupState().log;
+    std::vector<VN::WString> created;
     for (const auto& entry : reg.Children()) {
         uint32_t root = 0;
-        auto key = EntryKey(*entry, &root);
+        auto key = RegistryEntryKey(*entry, &root);
         if (!key) continue;
         for (const auto& values : entry->Children()) {
-            platform::RegistryKeyHandle handle = platform::CreateRegistryKey(root, *key);
-            if (!handle) continue;
+            created.clear();
+            platform::RegistryKeyHandle handle = platform::CreateRegistryKey(root, *key, &created);
+            if (!handle) {
+                LogError(u"cannot create the registry key " + *key, platform::LastSystemError());
+                continue;
+            }
+            // An update finds the keys of the first installation there and
+            // records none of them again: their records stay in its log.
+            for (const VN::WString& made : created) log.RecordKey(FormatKeyRecord(root, made));
             for (const auto& value : values->Values()) {
                 VN::WString name = VN::AnsiToWide(value->Key());
                 if (value->Is(DataType::Dword))
@@ -208,13 +223,6 @@ void WriteRegistryEntries(const DataNode& reg) {
             }
             platform::CloseRegistryKey(handle);
         }
-    }
-}
-
-void DeleteRegistryEntries(const DataNode& reg) {
-    for (const auto& entry : reg.Children()) {
-        uint32_t root = 0;
-        if (auto key = EntryKey(*entry, &root)) platform::DeleteRegistryTree(root, *key);
     }
 }
 

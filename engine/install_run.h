@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "tree/data_tree.h"
 
@@ -24,7 +25,10 @@ public:
 
 // Set before StartSetupWorker; without a receiver the run reports nothing.
 void SetProgressReceiver(CProgressReceiver* receiver);
+void ReportRange(uint32_t total);
 void ReportProgress(const VN::WString& text, bool step);
+// A progress line: the label, one blank and the path or name.
+VN::WString ProgressLine(const VN::WString& label, const VN::WString& detail);
 
 // Starts SetupWorker on a detached thread (once per process); false when
 // no thread could start.
@@ -37,17 +41,21 @@ unsigned SetupWorker();
 
 // Extracts the settings' file tree into `folder`: each folder is recorded
 // and made before its files, each file's line and record come before it is
-// written. False (nothing done) when no archive is open.
+// written. Names are cleaned as the archive cleans member names (no drive,
+// no leading separator, no parent step), and a name that would still not
+// give a plain path inside `folder` is passed over with all it holds.
+// False (nothing done) when no archive is open.
 bool ExtractFiles(const VN::WString& folder, const DataNode& files);
 // Undoes the scrambling of an extracted file whose extension the settings
 // list (compared without regard to case).
 void UnscrambleFile(const VN::WString& folder, const VN::WString& name);
+// The key a registry entry is written and deleted under, macros expanded
+// and normalised (NormalizeKey), and its root; none for an entry without a
+// root 0-3, or whose key names no subkey (it would address the root itself).
+std::optional<VN::WString> RegistryEntryKey(const DataNode& entry, uint32_t* root);
 // Writes the values of every entry of the settings node "reg" under its
-// macro-expanded key.
+// macro-expanded key, and records in the log each key it had to create.
 void WriteRegistryEntries(const DataNode& reg);
-// Deletes the key of every entry, with its subkeys, under the same expanded
-// name that WriteRegistryEntries wrote.
-void DeleteRegistryEntries(const DataNode& reg);
 // Writes the application's settings file named by the settings node
 // "vndtset" and records it (and its folder) for the uninstallation.
 void WriteApplicationSettings(const DataNode& vndtset);

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "tree/file_stream.h"
 
@@ -14,11 +17,65 @@ VN::WString FileSystemPath(const VN::WString& path);
 // SHCreateDirectoryExW: the folder with every missing parent. True only
 // when this call created it (an existing folder answers false).
 bool CreateFolderTree(const VN::WString& path);
-// Clears read-only and the other attributes first, so a file the
-// installation marked read-only goes too. Failures are passed over.
-void DeleteFileForced(const VN::WString& path);
-// Removes the folder only when it is empty.
-void RemoveEmptyFolder(const VN::WString& path);
+
+// True when both texts name the same path as the file system compares
+// names: on Windows without regard to letter case (the system's own case
+// table, not the user's locale), natively for the letters A-Z only.
+bool SamePathText(std::u16string_view a, std::u16string_view b);
+
+// A folder that removals are confined to, looked at once before the first.
+class RemovalBase {
+public:
+    enum class State {
+        Usable,
+        Missing,  // not there, or not a folder: nothing below it can be removed
+        Link,     // the folder is itself a link (junction, symbolic link) where it must not be one
+    };
+    // `mustNotBeLink`: the installation folder, which its user could replace
+    // by a link to elsewhere; a system folder (the desktop) may be one.
+    void Open(const VN::WString& folder, bool mustNotBeLink);
+    State GetState() const { return state_; }
+    const VN::WString& Path() const { return path_; }
+    // The folder as the file system resolves it (links and short names
+    // followed); the objects below it must resolve beneath it alike.
+    const VN::WString& Resolved() const { return resolved_; }
+
+private:
+    State state_ = State::Missing;
+    VN::WString path_, resolved_;
+};
+
+enum class RemovalCheck {
+    Ready,    // opened: Remove() deletes exactly the object checked
+    Missing,  // not there, of the other kind (file or folder), or not to be opened (in use, no right)
+    Refused,  // it lies elsewhere than its path says: a folder on the way is a link
+};
+
+// One file or folder below a removal base, opened for deletion so that the
+// object checked is the object deleted, whatever happens to the path
+// meanwhile. A link found where the object should be is refused, never
+// followed. Closed, and left alone, unless Remove() is called.
+class RemovalTarget {
+public:
+    RemovalTarget() = default;
+    ~RemovalTarget();
+    RemovalTarget(const RemovalTarget&) = delete;
+    RemovalTarget& operator=(const RemovalTarget&) = delete;
+
+    // `relative` is below the base (empty: the base folder itself).
+    RemovalCheck Open(const RemovalBase& base, const VN::WString& relative, bool folder);
+    // Deletes the file (read-only or not) or removes the folder if it is
+    // empty, then closes; false when it stays.
+    bool Remove();
+
+private:
+    void Close();
+
+    intptr_t handle_ = -1;  // Windows: the object; natively: the descriptor of its folder
+    std::string name_;      // natively: its name in that folder
+    bool folder_ = false;
+    bool readOnly_ = false;
+};
 
 // What an in-place rewrite of an extracted file must give back: the
 // extraction set its attributes (perhaps read-only) and its times.
@@ -38,14 +95,23 @@ void CloseAfterRewrite(VN::FileStream& file, const VN::WString& path, const Kept
 using RegistryKeyHandle = void*;
 // RegCreateKeyExW with read, set-value and create-subkey rights: opened or
 // created with its missing parents. Null on failure or a root outside 0-3.
-RegistryKeyHandle CreateRegistryKey(uint32_t root, const VN::WString& key);
-void SetRegistryDword(RegistryKeyHandle key, const VN::WString& name, uint32_t value);
-void SetRegistryString(RegistryKeyHandle key, const VN::WString& name, const VN::WString& text);
+// `key` is normalised (NormalizeKey); `created` (may be null) receives the keys
+// this call made, a parent before its subkeys.
+RegistryKeyHandle CreateRegistryKey(uint32_t root, const VN::WString& key, std::vector<VN::WString>* created);
+// False when the value could not be written.
+bool SetRegistryDword(RegistryKeyHandle key, const VN::WString& name, uint32_t value);
+bool SetRegistryString(RegistryKeyHandle key, const VN::WString& name, const VN::WString& text);
+// A value that is not there is passed over.
+void DeleteRegistryValue(RegistryKeyHandle key, const VN::WString& name);
 void CloseRegistryKey(RegistryKeyHandle key);
 // Deletes the key with all its subkeys and values; a key that does not
 // exist or cannot be opened is passed over. The caller never passes an
 // empty key: that would name the root itself.
 void DeleteRegistryTree(uint32_t root, const VN::WString& key);
+// Deletes one value; a missing key or value is passed over.
+void DeleteRegistryValue(uint32_t root, const VN::WString& key, const VN::WString& name);
+// Deletes the key only when it holds no value and no subkey.
+void DeleteRegistryKeyIfEmpty(uint32_t root, const VN::WString& key);
 
 enum class ShortcutStatus {
     Saved,

@@ -1,7 +1,10 @@
 // run_platform_posix.cpp -- the runs' system side natively: real files and folders; no registry, no shell links
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -23,12 +26,88 @@ bool CreateFolderTree(const VN::WString& path) {
     return std::filesystem::create_directories(NativeBytes(path), error);
 }
 
-void DeleteFileForced(const VN::WString& path) {
-    if (!path.empty()) ::unlink(NativeBytes(path).c_str());
+bool SamePathText(std::u16string_view a, std::u16string_view b) { return VN::EqualIgnoringAsciiCase(a, b); }
+
+void RemovalBase::Open(const VN::WString& folder, bool mustNotBeLink) {
+    path_ = resolved_ = folder;
+    struct stat info;
+    state_ = State::Missing;
+    if (::lstat(NativeBytes(folder).c_str(), &info) != 0) return;
+    if (S_ISLNK(info.st_mode)) {
+        if (mustNotBeLink) {
+            state_ = State::Link;
+            return;
+        }
+        if (::stat(NativeBytes(folder).c_str(), &info) != 0) return;
+    }
+    if (S_ISDIR(info.st_mode)) state_ = State::Usable;
 }
 
-void RemoveEmptyFolder(const VN::WString& path) {
-    if (!path.empty()) ::rmdir(NativeBytes(path).c_str());
+RemovalTarget::~RemovalTarget() { Close(); }
+
+void RemovalTarget::Close() {
+    if (handle_ >= 0) ::close(int(handle_));
+    handle_ = -1;
+}
+
+// Walks down from the base one folder at a time, each opened without
+// following a link, so the object found is the one below the base.
+RemovalCheck RemovalTarget::Open(const RemovalBase& base, const VN::WString& relative, bool folder) {
+    Close();
+    if (base.GetState() == RemovalBase::State::Link) return RemovalCheck::Refused;
+    if (base.GetState() != RemovalBase::State::Usable) return RemovalCheck::Missing;
+    std::string path = NativeBytes(base.Path());
+    std::vector<std::string> parts;
+    if (relative.empty()) {
+        // the base itself: its parent and its name
+        size_t slash = path.find_last_of('/');
+        if (slash == std::string::npos || slash + 1 == path.size()) return RemovalCheck::Missing;
+        parts.push_back(path.substr(slash + 1));
+        path = slash == 0 ? "/" : path.substr(0, slash);
+    } else {
+        std::string rest = NativeBytes(relative);
+        for (size_t start = 0; start <= rest.size();) {
+            size_t end = std::min(rest.find('/', start), rest.size());
+            parts.push_back(rest.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    int folderFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) return RemovalCheck::Missing;
+    handle_ = folderFd;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        struct stat info;
+        if (::fstatat(int(handle_), parts[i].c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            Close();
+            return RemovalCheck::Missing;
+        }
+        if (S_ISLNK(info.st_mode)) {
+            Close();
+            return RemovalCheck::Refused;
+        }
+        bool last = i + 1 == parts.size();
+        if (last) {
+            if (S_ISDIR(info.st_mode) != folder) {
+                Close();
+                return RemovalCheck::Missing;
+            }
+            break;
+        }
+        int next = ::openat(int(handle_), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        Close();
+        if (next < 0) return RemovalCheck::Missing;
+        handle_ = next;
+    }
+    name_ = parts.back();
+    folder_ = folder;
+    return RemovalCheck::Ready;
+}
+
+bool RemovalTarget::Remove() {
+    if (handle_ < 0) return false;
+    bool removed = ::unlinkat(int(handle_), name_.c_str(), folder_ ? AT_REMOVEDIR : 0) == 0;
+    Close();
+    return removed;
 }
 
 KeptFileState OpenForRewrite(VN::FileStream& file, const VN::WString& path) {
@@ -60,11 +139,14 @@ void CloseAfterRewrite(VN::FileStream& file, const VN::WString& path, const Kept
 }
 
 // There is no registry here: nothing is written or deleted.
-RegistryKeyHandle CreateRegistryKey(uint32_t, const VN::WString&) { return nullptr; }
-void SetRegistryDword(RegistryKeyHandle, const VN::WString&, uint32_t) {}
-void SetRegistryString(RegistryKeyHandle, const VN::WString&, const VN::WString&) {}
+RegistryKeyHandle CreateRegistryKey(uint32_t, const VN::WString&, std::vector<VN::WString>*) { return nullptr; }
+bool SetRegistryDword(RegistryKeyHandle, const VN::WString&, uint32_t) { return false; }
+bool SetRegistryString(RegistryKeyHandle, const VN::WString&, const VN::WString&) { return false; }
+void DeleteRegistryValue(RegistryKeyHandle, const VN::WString&) {}
 void CloseRegistryKey(RegistryKeyHandle) {}
 void DeleteRegistryTree(uint32_t, const VN::WString&) {}
+void DeleteRegistryValue(uint32_t, const VN::WString&, const VN::WString&) {}
+void DeleteRegistryKeyIfEmpty(uint32_t, const VN::WString&) {}
 
 ShortcutStatus SaveShellLink(const VN::WString&, const VN::WString&, const VN::WString&) {
     return ShortcutStatus::NotMade;

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "app/paths.h"
 #include "engine/registry_root_win32.h"
 #include "engine/run_platform.h"
 
@@ -49,6 +50,35 @@ void DeleteKeyTree(HKEY parent, const wchar_t* name, int depth) {
     RegDeleteKeyW(parent, name);
 }
 
+// The object itself, never what a link there points to; others may keep
+// using it meanwhile.
+HANDLE OpenObject(const VN::WString& path, DWORD access) {
+    return CreateFileW(VN::WidePtr(path), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+// The path of an open object as the file system resolved it, in the form
+// the runs use ("C:\...", "\\server\share\..."); empty on failure.
+VN::WString ResolvedPath(HANDLE handle) {
+    // the runs' paths are at most MAX_PATH long; the prefix \\?\ adds 4
+    wchar_t buffer[2 * MAX_PATH];
+    DWORD length = GetFinalPathNameByHandleW(handle, buffer, 2 * MAX_PATH, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0 || length >= 2 * MAX_PATH) return VN::WString();
+    VN::WString path = VN::FromWide(buffer);
+    if (path.compare(0, 8, u"\\\\?\\UNC\\") == 0) return u"\\\\" + path.substr(8);
+    if (path.compare(0, 4, u"\\\\?\\") == 0) return path.substr(4);
+    return path;
+}
+
+// A key that cannot be opened for another reason than its absence (no
+// right to read it) exists.
+bool KeyExists(HKEY root, const VN::WString& key) {
+    HKEY opened = nullptr;
+    LONG status = RegOpenKeyExW(root, VN::WidePtr(key), 0, KEY_QUERY_VALUE, &opened);
+    if (status == ERROR_SUCCESS) RegCloseKey(opened);
+    return status != ERROR_FILE_NOT_FOUND;
+}
+
 unsigned (*g_threadRoutine)(void*) = nullptr;
 
 unsigned __stdcall ThreadStart(void*) {
@@ -69,14 +99,81 @@ bool CreateFolderTree(const VN::WString& path) {
     return SHCreateDirectoryExW(nullptr, VN::WidePtr(path), nullptr) == ERROR_SUCCESS;
 }
 
-void DeleteFileForced(const VN::WString& path) {
-    if (path.empty()) return;
-    SetFileAttributesW(VN::WidePtr(path), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileW(VN::WidePtr(path));
+bool SamePathText(std::u16string_view a, std::u16string_view b) {
+    return CompareStringOrdinal(reinterpret_cast<const wchar_t*>(a.data()), int(a.size()),
+                                reinterpret_cast<const wchar_t*>(b.data()), int(b.size()), TRUE) == CSTR_EQUAL;
 }
 
-void RemoveEmptyFolder(const VN::WString& path) {
-    if (!path.empty()) RemoveDirectoryW(VN::WidePtr(path));
+void RemovalBase::Open(const VN::WString& folder, bool mustNotBeLink) {
+    path_ = folder;
+    resolved_.clear();
+    state_ = State::Missing;
+    HANDLE handle = OpenObject(folder, FILE_READ_ATTRIBUTES);
+    if (handle == INVALID_HANDLE_VALUE) return;
+    FILE_ATTRIBUTE_TAG_INFO tag = {};
+    bool isFolder = GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof(tag)) &&
+                    (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    resolved_ = ResolvedPath(handle);
+    CloseHandle(handle);
+    if (!isFolder || resolved_.empty()) return;
+    // Wine opens a Unix symbolic link as its target and shows the link only
+    // in the path's attributes.
+    DWORD attributes = GetFileAttributesW(VN::WidePtr(folder));
+    if (attributes == INVALID_FILE_ATTRIBUTES) attributes = 0;
+    bool link = (tag.FileAttributes | attributes) & FILE_ATTRIBUTE_REPARSE_POINT;
+    state_ = link && mustNotBeLink ? State::Link : State::Usable;
+}
+
+RemovalTarget::~RemovalTarget() { Close(); }
+
+void RemovalTarget::Close() {
+    if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    handle_ = -1;
+}
+
+RemovalCheck RemovalTarget::Open(const RemovalBase& base, const VN::WString& relative, bool folder) {
+    Close();
+    if (base.GetState() == RemovalBase::State::Link) return RemovalCheck::Refused;
+    if (base.GetState() != RemovalBase::State::Usable) return RemovalCheck::Missing;
+    VN::WString path = relative.empty() ? base.Path() : JoinPath(base.Path(), relative);
+    HANDLE handle = OpenObject(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
+    if (handle == INVALID_HANDLE_VALUE) return RemovalCheck::Missing;
+    handle_ = reinterpret_cast<intptr_t>(handle);
+    // Every link on the way shows in the resolved path: a folder replaced by
+    // a junction puts the object below the junction's target.
+    VN::WString expected = relative.empty() ? base.Resolved() : JoinPath(base.Resolved(), relative);
+    if (!SamePathText(ResolvedPath(handle), expected)) {
+        Close();
+        return RemovalCheck::Refused;
+    }
+    FILE_ATTRIBUTE_TAG_INFO tag = {};
+    if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof(tag)) ||
+        bool(tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != folder) {
+        Close();
+        return RemovalCheck::Missing;
+    }
+    folder_ = folder;
+    readOnly_ = !folder && (tag.FileAttributes & FILE_ATTRIBUTE_READONLY);
+    return RemovalCheck::Ready;
+}
+
+bool RemovalTarget::Remove() {
+    if (handle_ == -1) return false;
+    HANDLE handle = reinterpret_cast<HANDLE>(handle_);
+    // A read-only file refuses deletion; a folder goes only when empty.
+    FILE_BASIC_INFO basic = {};
+    if (readOnly_) {
+        basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+        SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof(basic));
+    }
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    bool removed = SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof(disposition));
+    if (!removed && readOnly_) {
+        basic.FileAttributes = FILE_ATTRIBUTE_READONLY;
+        SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof(basic));
+    }
+    Close();
+    return removed;
 }
 
 KeptFileState OpenForRewrite(VN::FileStream& file, const VN::WString& path) {
@@ -110,26 +207,45 @@ void CloseAfterRewrite(VN::FileStream& file, const VN::WString& path, const Kept
         SetFileAttributesW(VN::WidePtr(path), kept.attributes);
 }
 
-RegistryKeyHandle CreateRegistryKey(uint32_t root, const VN::WString& key) {
+RegistryKeyHandle CreateRegistryKey(uint32_t root, const VN::WString& key, std::vector<VN::WString>* created) {
     HKEY rootKey = RegistryRootKey(root);
     if (!rootKey) return nullptr;
-    HKEY created = nullptr;
-    if (RegCreateKeyExW(rootKey, VN::WidePtr(key), 0, nullptr, REG_OPTION_NON_VOLATILE, kKeyAccess, nullptr,
-                        &created, nullptr) != ERROR_SUCCESS)
+    // The longest part of the key that exists, looked for from the key
+    // upwards: a key that is there (an update) answers at once.
+    size_t existing = key.size();
+    while (created && existing > 0 && !KeyExists(rootKey, key.substr(0, existing))) {
+        size_t cut = key.rfind(u'\\', existing - 1);
+        existing = cut == VN::WString::npos ? 0 : cut;
+    }
+    HKEY opened = nullptr;
+    LONG status = RegCreateKeyExW(rootKey, VN::WidePtr(key), 0, nullptr, REG_OPTION_NON_VOLATILE, kKeyAccess, nullptr,
+                                  &opened, nullptr);
+    if (status != ERROR_SUCCESS) {
+        SetLastError(DWORD(status));  // the registry answers its error instead of setting it
         return nullptr;
-    return created;
+    }
+    for (size_t end = existing; created && end < key.size();) {
+        end = key.find(u'\\', end + 1);
+        if (end == VN::WString::npos) end = key.size();
+        created->push_back(key.substr(0, end));
+    }
+    return opened;
 }
 
-void SetRegistryDword(RegistryKeyHandle key, const VN::WString& name, uint32_t value) {
+bool SetRegistryDword(RegistryKeyHandle key, const VN::WString& name, uint32_t value) {
     DWORD data = value;
-    RegSetValueExW(static_cast<HKEY>(key), VN::WidePtr(name), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data),
-                   sizeof(data));
+    return RegSetValueExW(static_cast<HKEY>(key), VN::WidePtr(name), 0, REG_DWORD,
+                          reinterpret_cast<const BYTE*>(&data), sizeof(data)) == ERROR_SUCCESS;
 }
 
-void SetRegistryString(RegistryKeyHandle key, const VN::WString& name, const VN::WString& text) {
+bool SetRegistryString(RegistryKeyHandle key, const VN::WString& name, const VN::WString& text) {
     DWORD bytes = DWORD((text.size() + 1) * sizeof(wchar_t));
-    RegSetValueExW(static_cast<HKEY>(key), VN::WidePtr(name), 0, REG_SZ,
-                   reinterpret_cast<const BYTE*>(VN::WidePtr(text)), bytes);
+    return RegSetValueExW(static_cast<HKEY>(key), VN::WidePtr(name), 0, REG_SZ,
+                          reinterpret_cast<const BYTE*>(VN::WidePtr(text)), bytes) == ERROR_SUCCESS;
+}
+
+void DeleteRegistryValue(RegistryKeyHandle key, const VN::WString& name) {
+    RegDeleteValueW(static_cast<HKEY>(key), VN::WidePtr(name));
 }
 
 void CloseRegistryKey(RegistryKeyHandle key) {
@@ -139,6 +255,26 @@ void CloseRegistryKey(RegistryKeyHandle key) {
 void DeleteRegistryTree(uint32_t root, const VN::WString& key) {
     HKEY rootKey = RegistryRootKey(root);
     if (rootKey && !key.empty()) DeleteKeyTree(rootKey, VN::WidePtr(key), 0);
+}
+
+void DeleteRegistryValue(uint32_t root, const VN::WString& key, const VN::WString& name) {
+    HKEY rootKey = RegistryRootKey(root);
+    HKEY opened = nullptr;
+    if (!rootKey || RegOpenKeyExW(rootKey, VN::WidePtr(key), 0, KEY_SET_VALUE, &opened) != ERROR_SUCCESS) return;
+    RegDeleteValueW(opened, VN::WidePtr(name));
+    RegCloseKey(opened);
+}
+
+void DeleteRegistryKeyIfEmpty(uint32_t root, const VN::WString& key) {
+    HKEY rootKey = RegistryRootKey(root);
+    HKEY opened = nullptr;
+    if (!rootKey || key.empty() || RegOpenKeyExW(rootKey, VN::WidePtr(key), 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS)
+        return;
+    DWORD subkeys = 1, values = 1;
+    LONG status = RegQueryInfoKeyW(opened, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
+                                   nullptr, nullptr, nullptr);
+    RegCloseKey(opened);
+    if (status == ERROR_SUCCESS && subkeys == 0 && values == 0) RegDeleteKeyW(rootKey, VN::WidePtr(key));
 }
 
 ShortcutStatus SaveShellLink(const VN::WString& target, const VN::WString& description, const VN::WString& linkPath) {

@@ -9,6 +9,10 @@ struct SetupStartHooks {
     // Where a development build without a payload finds the loose tree files.
     std::function<VN::WString(const VN::WString&)> looseFilePath;
     VN::WString executablePath;
+    // Called once the settings tree is decoded, before it is read: an
+    // unattended run takes its product's lock here and turns itself into an
+    // update when the product is installed. Optional.
+    std::function<void()> afterPayload;
 };
 
 // Builds the whole setup state; run once, first, on the user-interface

@@ -24,8 +24,8 @@ void ResetSetupState() {
     state.log.StartNew();
     state.logPath.clear();
     state.components.clear();
-    state.updateMode = state.uninstallMode = state.userOnly = false;
-    state.running = state.completed = false;
+    state.updateMode = state.uninstallMode = state.userOnly = state.unattended = false;
+    state.running = state.completed = state.failed = false;
     state.launch = true;
 }
 

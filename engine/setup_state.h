@@ -35,9 +35,14 @@ struct SetupState {
     bool updateMode = false;
     bool uninstallMode = false;
     bool userOnly = false;
+    // /quiet or /passive: no question, no final pause, no application start
+    bool unattended = false;
     // Written by the worker, read by the user-interface thread.
     std::atomic<bool> running = false;
     std::atomic<bool> completed = false;
+    // A write the run must make failed (the installed-programs entry): the
+    // run still completes, and an unattended run reports the failure.
+    std::atomic<bool> failed = false;
     bool launch = true;
 };
 

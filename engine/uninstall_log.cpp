@@ -40,6 +40,13 @@ void LoadRecords(const DataNode* node, UninstallLog::RecordList& list) {
     for (const auto& [key, path] : records) list.Add(key, *path);
 }
 
+VN::WString RecordAt(const UninstallLog::RecordList& list, uint32_t key) {
+    VN::WString path;
+    int32_t at = list.FindKey(key);
+    if (at >= 0) list.PathAt(static_cast<uint32_t>(at), path);
+    return path;
+}
+
 void WriteRecords(VN::Stream& out, const char* name, const UninstallLog::RecordList& list) {
     TreeEncoding::WriteNodeStart(out, name, list.Count());
     VN::WString path;
@@ -148,7 +155,9 @@ UninstallLog::RecordList::Entry UninstallLog::RecordList::Store(uint32_t key, ui
 // --- the log ---
 
 UninstallLog::UninstallLog()
-    : folders_(std::make_unique<RecordList>(nullptr)), files_(std::make_unique<RecordList>(folders_.get())) {}
+    : folders_(std::make_unique<RecordList>(nullptr)),
+      files_(std::make_unique<RecordList>(folders_.get())),
+      keys_(std::make_unique<RecordList>(nullptr)) {}
 
 UninstallLog::~UninstallLog() = default;
 
@@ -156,17 +165,20 @@ void UninstallLog::StartNew() {
     rootName_ = kRootName;
     files_->Clear();
     folders_->Clear();
+    keys_->Clear();
 }
 
 bool UninstallLog::Load(const VN::WString& path) {
     files_->Clear();
     folders_->Clear();
+    keys_->Clear();
     DataNode tree;
     bool loaded = tree.LoadFile(path);
     rootName_ = loaded ? tree.Name() : std::string();
     // Folders first: the files refer to them.
     LoadRecords(tree.FindChild("d"), *folders_);
     LoadRecords(tree.FindChild("f"), *files_);
+    LoadRecords(tree.FindChild("r"), *keys_);
     return loaded;
 }
 
@@ -178,8 +190,7 @@ bool UninstallLog::Save(const VN::WString& path) const {
     TreeEncoding::WriteChildCount(out, 3);
     WriteRecords(out, "f", *files_);
     WriteRecords(out, "d", *folders_);
-    TreeEncoding::WriteNodeStart(out, "r", 0);
-    TreeEncoding::WriteChildCount(out, 0);
+    WriteRecords(out, "r", *keys_);
     bool whole = out.Flush();
     file.Close();
     return whole;
@@ -189,20 +200,16 @@ void UninstallLog::RecordFile(const VN::WString& path) { files_->Record(path); }
 
 void UninstallLog::RecordFolder(const VN::WString& path) { folders_->Record(path); }
 
+void UninstallLog::RecordKey(const VN::WString& key) { keys_->Record(key); }
+
 uint32_t UninstallLog::FileCount() const { return files_->Count(); }
 
 uint32_t UninstallLog::FolderCount() const { return folders_->Count(); }
 
-VN::WString UninstallLog::FileAt(uint32_t index) const {
-    VN::WString path;
-    int32_t at = files_->FindKey(index);
-    if (at >= 0) files_->PathAt(static_cast<uint32_t>(at), path);
-    return path;
-}
+uint32_t UninstallLog::KeyCount() const { return keys_->Count(); }
 
-VN::WString UninstallLog::FolderAt(uint32_t index) const {
-    VN::WString path;
-    int32_t at = folders_->FindKey(index);
-    if (at >= 0) folders_->PathAt(static_cast<uint32_t>(at), path);
-    return path;
-}
+VN::WString UninstallLog::FileAt(uint32_t index) const { return RecordAt(*files_, index); }
+
+VN::WString UninstallLog::FolderAt(uint32_t index) const { return RecordAt(*folders_, index); }
+
+VN::WString UninstallLog::KeyAt(uint32_t index) const { return RecordAt(*keys_, index); }

@@ -14,15 +14,21 @@
      root "Kestrova Setup Uninstall Log" (a loaded log keeps its own name)
        "f": WString values "0", "1", ... full paths of files, in recording order
        "d": the same for folders (a parent before its subfolders)
-       "r": always empty
-   It is walked by index, never in map order.
+       "r": the same for the registry keys the installation created, each
+            as a root's short name and the key ("HKCU\Software\Kestrova"),
+            a parent before the keys below it
+   It is walked by index, never in map order. An update keeps the records of
+   the first installation: a key that existed then is not recorded again.
 
    In memory the paths are packed: an installation of 20,000 files records
    20,000 paths, and one node value per path would cost several times the
    text. A file inside a recorded folder keeps only its name and the folder's
    number; the texts live in a few large pages. Loading keeps the records of
    "f" and "d" (values under decimal keys holding a non-empty path) and the
-   root's name; anything else in a damaged log is not carried over. */
+   root's name; anything else in a damaged log is not carried over.
+
+   The log lies in the installation folder, which its user may change: the
+   uninstallation takes its records as claims to check, never as orders. */
 class UninstallLog {
 public:
     static constexpr const char* kRootName = "Kestrova Setup Uninstall Log";
@@ -45,12 +51,15 @@ public:
     // one above the highest key when a damaged log has a gap below it.
     void RecordFile(const VN::WString& path);
     void RecordFolder(const VN::WString& path);
+    void RecordKey(const VN::WString& key);
 
     uint32_t FileCount() const;
     uint32_t FolderCount() const;
+    uint32_t KeyCount() const;
     // The path recorded under that key; empty for a gap in the numbering.
     VN::WString FileAt(uint32_t index) const;
     VN::WString FolderAt(uint32_t index) const;
+    VN::WString KeyAt(uint32_t index) const;
     const std::string& RootName() const { return rootName_; }
 
     // Calls visit(path) for every record in key order, or from the highest
@@ -59,6 +68,8 @@ public:
     void ForEachFile(Visit visit) const;
     template <class Visit>
     void ForEachFolderFromLast(Visit visit) const;
+    template <class Visit>
+    void ForEachKeyFromLast(Visit visit) const;
 
     class RecordList;
 
@@ -66,6 +77,7 @@ private:
     std::string rootName_;
     std::unique_ptr<RecordList> folders_;
     std::unique_ptr<RecordList> files_;  // names its folders in folders_
+    std::unique_ptr<RecordList> keys_;
 };
 
 // Records in key order; each is a text in the pages, alone or after a
@@ -125,5 +137,14 @@ void UninstallLog::ForEachFolderFromLast(Visit visit) const {
     for (uint32_t i = folders_->Count(); i-- > 0;) {
         folders_->PathAt(i, path);
         visit(path);
+    }
+}
+
+template <class Visit>
+void UninstallLog::ForEachKeyFromLast(Visit visit) const {
+    VN::WString key;
+    for (uint32_t i = keys_->Count(); i-- > 0;) {
+        keys_->PathAt(i, key);
+        visit(key);
     }
 }

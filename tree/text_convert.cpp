@@ -82,8 +82,24 @@ std::string Utf16ToUtf8(std::u16string_view text) {
     return out;
 }
 
+bool EqualIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+    return true;
+}
+
 WString AsciiToWide(std::string_view ascii) {
     return WString(ascii.begin(), ascii.end());
+}
+
+WString DecimalText(uint32_t value) {
+    WString text;
+    do {
+        text.insert(text.begin(), char16_t(u'0' + value % 10));
+        value /= 10;
+    } while (value != 0);
+    return text;
 }
 
 }  // namespace VN

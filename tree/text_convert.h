@@ -1,6 +1,7 @@
 // text_convert.h -- UTF-16 text type and the conversions between 8-bit and UTF-16 text
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,10 @@ WString Utf8ToUtf16(std::string_view text);
 // Unpaired surrogates become U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view text);
 
+// Decimal digits of a number, without the C library's printf (which the
+// setup program would otherwise link for std::to_string).
+WString DecimalText(uint32_t value);
+
 // An 8-bit key (registry value name, macro name, file name in the settings)
 // as wide text. On Windows this is the thread's ANSI code page
 // (CP_THREAD_ACP): the tree encoding stores keys as bytes without naming
@@ -28,6 +33,11 @@ WString AnsiToWide(std::string_view key);
 // The reverse, used where wide text must become 8-bit bytes (the removal
 // script). Characters the code page lacks become '?'.
 std::string WideToAnsi(std::u16string_view text);
+
+// Letter case as the setup compares names it does not hand to the file
+// system: only A-Z fold, so a comparison never depends on the user's locale.
+inline char16_t FoldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
+bool EqualIgnoringAsciiCase(std::u16string_view a, std::u16string_view b);
 
 // ASCII literal helper for tests and tools: u"" literals are the norm, this
 // covers text built at run time from plain ASCII.

@@ -35,6 +35,7 @@
 //   expect-text [--window W] [--id N] [--timeout S] TEXT
 //   expect-match [--window W] [--id N] [--timeout S] REGEX
 //   expect-message [--window W] [--timeout S] TEXT    (the text of a message box)
+//   expect-message-match [--window W] [--timeout S] REGEX
 //   expect-state [--window W] [--id N] [--timeout S] STATE...
 //                STATE: enabled disabled visible hidden checked unchecked
 //   expect-focus [--window W] --id N [--timeout S]
@@ -63,10 +64,23 @@
 //                                              -> exit    CODE
 //                (with --code an error unless the process ended with N)
 //   expect-image --process NAME REGEX          (the path of the process's executable)
+//   run-watched [--as NAME] [--all 1] [--timeout S] [--code N] [--windows none|some]
+//               PROGRAM [ARGS...]                -> created HWND CLASS   (each window)
+//                                              -> exit    CODE
+//                (starts PROGRAM suspended, watches it from before its first
+//                 instruction with an out-of-context WinEvent hook for
+//                 EVENT_OBJECT_CREATE and EVENT_OBJECT_SHOW, resumes it and
+//                 waits for its end; with --all 1 every other process's
+//                 windows count too, for programs that start others. A window
+//                 counts when it is top-level or already gone when its event
+//                 is read, so a window made and destroyed at once still
+//                 counts. --windows none fails on any, some on none)
+//   expect-no-process REGEX                    (no running process's executable path matches)
 //   sleep MS
 //   echo TEXT                                  -> echo    TEXT
 #include <windows.h>
 
+#include <psapi.h>
 #include <richedit.h>
 
 #include <fcntl.h>
@@ -286,6 +300,8 @@ private:
     bool ExpectNoWindow(const Arguments& args, std::string& error);
     bool ExpectStyle(const Arguments& args, std::string& error);
     bool ExpectProgress(const Arguments& args, std::string& error);
+    bool RunWatched(const Arguments& args, std::string& error);
+    bool ExpectNoProcess(const Arguments& args, std::string& error);
     // The window query of wait-window's options.
     bool ParseQuery(const Arguments& args, Driver::WindowQuery& query, std::string& error);
 
@@ -1057,6 +1073,159 @@ bool Session::ExpectNoWindow(const Arguments& args, std::string& error) {
     }
 }
 
+// The windows the watched program made, in the order their events came.
+std::vector<std::pair<HWND, std::wstring>> g_created;
+
+void CALLBACK WindowEvent(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG child, DWORD, DWORD) {
+    if (object != OBJID_WINDOW || child != CHILDID_SELF || !window) return;
+    // a child control is no window of its own; one that is gone already
+    // cannot be asked and counts
+    if (IsWindow(window) && GetAncestor(window, GA_PARENT) != GetDesktopWindow()) return;
+    for (const auto& seen : g_created)
+        if (seen.first == window) return;
+    wchar_t name[128] = L"";
+    if (!GetClassNameW(window, name, 128)) lstrcpyW(name, L"(gone)");
+    g_created.emplace_back(window, name);
+}
+
+// Reads the events waiting in the thread's queue: out-of-context events
+// arrive as messages of the hooking thread.
+void PumpMessages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+}
+
+bool Session::RunWatched(const Arguments& args, std::string& error) {
+    if (args.positional.empty()) {
+        error = "run-watched needs a program";
+        return false;
+    }
+    std::wstring expectWindows = args.Get(L"--windows");
+    if (!expectWindows.empty() && expectWindows != L"none" && expectWindows != L"some") {
+        error = "--windows takes none or some";
+        return false;
+    }
+    long long wantedCode = 0;
+    if (args.Has(L"--code") && !ParseInt(args.Get(L"--code"), wantedCode)) {
+        error = "--code needs a number";
+        return false;
+    }
+    double seconds = 0;
+    if (!Timeout(args, 60, seconds, error)) return false;
+    std::wstring commandLine = L"\"" + args.positional[0] + L"\"";
+    for (size_t i = 1; i < args.positional.size(); ++i) {
+        const std::wstring& word = args.positional[i];
+        // "/dir=C:\a b" keeps its blank inside quotes after the '='
+        size_t equals = word.find(L'=');
+        bool blank = word.find(L' ') != std::wstring::npos;
+        if (blank && equals != std::wstring::npos)
+            commandLine += L" " + word.substr(0, equals + 1) + L"\"" + word.substr(equals + 1) + L"\"";
+        else if (blank)
+            commandLine += L" \"" + word + L"\"";
+        else
+            commandLine += L" " + word;
+    }
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(args.positional[0].c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                        nullptr, nullptr, &startup, &process)) {
+        error = "cannot start " + ToUtf8(args.positional[0]) + ": error " + std::to_string(GetLastError());
+        return false;
+    }
+    bool all = args.Get(L"--all") == L"1";
+    g_created.clear();
+    // not WINEVENT_SKIPOWNPROCESS: Wine 8 then delivers no event of the
+    // watched process either (the driver makes no window of its own)
+    HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_SHOW, nullptr, WindowEvent,
+                                         all ? 0 : process.dwProcessId, 0, WINEVENT_OUTOFCONTEXT);
+    if (!hook) {
+        TerminateProcess(process.hProcess, 1);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        error = "cannot watch the program's windows";
+        return false;
+    }
+    ResumeThread(process.hThread);
+    CloseHandle(process.hThread);
+    ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
+    bool ended = false;
+    for (;;) {
+        ULONGLONG now = GetTickCount64();
+        if (now >= deadline) break;
+        DWORD waited = MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, DWORD(deadline - now), QS_ALLINPUT);
+        PumpMessages();
+        if (waited == WAIT_OBJECT_0) {
+            ended = true;
+            break;
+        }
+    }
+    // the program queued its events here before it ended: read the rest
+    PumpMessages();
+    UnhookWinEvent(hook);
+    for (const auto& window : g_created) Emit("created\t" + HandleText(window.first) + "\t" + Escape(window.second));
+    if (args.Has(L"--as")) {
+        HANDLE& held = processes_[args.Get(L"--as")];
+        if (held) CloseHandle(held);
+        DuplicateHandle(GetCurrentProcess(), process.hProcess, GetCurrentProcess(), &held, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS);
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    if (!ended) {
+        error = "the program did not end within the timeout";
+        return false;
+    }
+    Emit("exit\t" + std::to_string(code));
+    if (args.Has(L"--code") && static_cast<long long>(code) != wantedCode) {
+        error = "the program ended with " + std::to_string(code) + ", expected " + std::to_string(wantedCode);
+        return false;
+    }
+    if (expectWindows == L"none" && !g_created.empty()) {
+        error = "the program made " + std::to_string(g_created.size()) + " window(s)";
+        return false;
+    }
+    if (expectWindows == L"some" && g_created.empty()) {
+        error = "the program made no window";
+        return false;
+    }
+    return true;
+}
+
+bool Session::ExpectNoProcess(const Arguments& args, std::string& error) {
+    if (args.positional.size() != 1) {
+        error = "expect-no-process needs one pattern";
+        return false;
+    }
+    std::wregex pattern;
+    try {
+        pattern.assign(args.positional[0], std::regex::ECMAScript | std::regex::icase);
+    } catch (const std::regex_error&) {
+        error = "invalid regular expression";
+        return false;
+    }
+    DWORD ids[4096];
+    DWORD bytes = 0;
+    if (!EnumProcesses(ids, sizeof(ids), &bytes)) {
+        error = "cannot list the processes";
+        return false;
+    }
+    for (DWORD i = 0; i < bytes / sizeof(DWORD); ++i) {
+        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, ids[i]);
+        if (!process) continue;
+        wchar_t path[MAX_PATH * 2];
+        DWORD size = MAX_PATH * 2;
+        bool named = QueryFullProcessImageNameW(process, 0, path, &size);
+        CloseHandle(process);
+        if (named && std::regex_search(std::wstring(path, size), pattern)) {
+            error = "process " + std::to_string(ids[i]) + " runs " + ToUtf8(std::wstring(path, size));
+            return false;
+        }
+    }
+    return true;
+}
+
 // Style bits of a window or control: all of MASK set, or with "not" none.
 // With --ex the extended style.
 bool Session::ExpectStyle(const Arguments& args, std::string& error) {
@@ -1126,6 +1295,7 @@ bool Session::Execute(const std::vector<std::wstring>& words, std::string& error
     if (command == L"expect-text") return ExpectText(args, false, false, error);
     if (command == L"expect-match") return ExpectText(args, true, false, error);
     if (command == L"expect-message") return ExpectText(args, false, true, error);
+    if (command == L"expect-message-match") return ExpectText(args, true, true, error);
     if (command == L"expect-state") return ExpectState(args, error);
     if (command == L"expect-selected") return ExpectSelected(args, error);
     if (command == L"click") return Click(args, error);
@@ -1142,6 +1312,8 @@ bool Session::Execute(const std::vector<std::wstring>& words, std::string& error
     if (command == L"expect-no-window") return ExpectNoWindow(args, error);
     if (command == L"expect-style") return ExpectStyle(args, error);
     if (command == L"expect-progress") return ExpectProgress(args, error);
+    if (command == L"run-watched") return RunWatched(args, error);
+    if (command == L"expect-no-process") return ExpectNoProcess(args, error);
     if (command == L"sleep") {
         long long ms = 0;
         if (args.positional.size() != 1 || !ParseInt(args.positional[0], ms) || ms < 0) {

@@ -9,6 +9,7 @@
 #                            lasts a few seconds under Wine
 #   WORK/extra.exe           the example with 300 more small files in extra/: an
 #                            update that adds a folder to an installation
+#   WORK/newer.exe           the example as version 2.2.0, an upgrade over it
 #   WORK/readonly.exe        the example with readme.txt read-only, built from
 #                            WORK/readonly-project, which stays for comparisons
 #   WORK/signed/*.exe        lumivox.exe signed with a throw-away certificate, and
@@ -50,6 +51,11 @@ for i in $(seq 300); do  # update_log.vds expects this count
 done
 "$vnpack" build "$work/extra-project" -o "$work/extra.exe" --arch x64 --stub "$stub" >/dev/null
 rm -rf "$work/extra-project"
+cp -r "$project" "$work/newer-project"
+sed -i 's/^version = "2.1.2"/version = "2.2.0"/' "$work/newer-project/project.toml"
+grep -q '^version = "2.2.0"' "$work/newer-project/project.toml" || { echo "make-setups: no version line to change" >&2; exit 1; }
+"$vnpack" build "$work/newer-project" -o "$work/newer.exe" --arch x64 --stub "$stub" >/dev/null
+rm -rf "$work/newer-project"
 
 cp -r "$project" "$work/readonly-project"
 chmod a-w "$work/readonly-project/files/readme.txt"

@@ -12,6 +12,9 @@
 #                               nothing else
 #   same-file WINPATH FILE      the file at the Windows path equals FILE
 #   registry-value NAME VALUE   the product's registry value NAME reads VALUE
+#   no-registry-value NAME      the product has no registry value NAME
+#   run-log WINPATH REGEX...    the /log file: UTF-8, every line an entry with its
+#                               time, and for each REGEX an entry whose text matches
 #   desktop-shortcut | no-desktop-shortcut
 #   start-menu-shortcut         Lumivox.lnk in the Start-menu folder Lumivox
 #   no-start-menu-folder        no folder Lumivox in the Start-menu folder
@@ -22,8 +25,9 @@
 #   user-file NAME              a file the user made in the installation folder
 #   app-subkey                  a subkey with a value below the product's key, as the
 #                               application might make
-#   registry-removed            the product's key and its entry among the installed
-#                               programs are gone, their parent keys stay
+#   registry-key KEY            an empty key KEY, there before the installation
+#   registry-removed [KEPT...]  the product's key and its entry among the installed
+#                               programs are gone; each KEPT key is still there
 #   temp-clean                  no "vnu" file or folder left anywhere on drive C, within
 #                               10 s (the planted files below aside); the copy whose image
 #                               the scenario checked ran right inside the user's TEMP
@@ -35,9 +39,10 @@
 #                               unchangeable (chattr +i: root under Wine overwrites a
 #                               merely read-only file)
 #   planted-not-run             no planted file ran
-#   installed-files PROJECT | shortcut-targets | log-order | registry-entries |
+#   installed-files PROJECT | shortcut-targets | log-order | registry-entries | programs-entry VERSION |
 #   keep-log | log-extended FOLDER COUNT | lines-follow-log |
-#   log-removed [--but-folder-with NAME] | snapshot NAME | nothing-left NAME
+#   log-removed [--but-folder-with NAME] | tamper-log | tampered-log-held |
+#   snapshot NAME | nothing-left NAME
 #                               prefix-state.py's checks (see there)
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -92,6 +97,30 @@ case ${1:-} in
         "$VNIS_WINE" reg query "$key" /v "$2" 2>/dev/null | tr -d '\r' | grep -Eq "REG_SZ[[:space:]]+$3\$" ||
             die "$key $2 is not $3"
         ;;
+    no-registry-value)
+        if "$VNIS_WINE" reg query "$key" /v "$2" >/dev/null 2>&1; then die "$key $2 is there"; fi
+        ;;
+    run-log)
+        file=$(unix_path "$2") || die "no Unix path for $2"
+        shift 2
+        python3 - "$file" "$@" <<'PY' || die "the log $file is not as expected"
+import re, sys
+path, patterns = sys.argv[1], sys.argv[2:]
+data = open(path, "rb").read()
+text = data.decode("utf-8")  # fails on anything but UTF-8
+entries = []
+for line in text.split("\r\n")[:-1] if text.endswith("\r\n") else [None]:
+    if line is None:
+        sys.exit(f"{path} does not end with a whole line")
+    match = re.fullmatch(r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} (.*)", line)
+    if not match:
+        sys.exit(f"not an entry: {line!r}")
+    entries.append(match.group(1))
+for pattern in patterns:
+    if not any(re.search(pattern, entry) for entry in entries):
+        sys.exit(f"no entry matches {pattern!r} in:\n" + "\n".join(entries))
+PY
+        ;;
     desktop-shortcut)
         [ -n "$(desktop_links)" ] || die "no shortcut on the desktop"
         ;;
@@ -127,12 +156,15 @@ case ${1:-} in
         "$VNIS_WINE" reg add "$key\\Plugins\\Filters" /v Enabled /t REG_DWORD /d 1 /f >/dev/null ||
             die "cannot add a subkey"
         ;;
+    registry-key)
+        "$VNIS_WINE" reg add "$2" /f >/dev/null || die "cannot make the key $2"
+        ;;
     registry-removed)
         for gone in "$key" "$uninst_key"; do
             key_exists "$gone" && die "$gone is still there"
         done
-        for kept in "${key%\\*}" "${uninst_key%\\*}"; do
-            key_exists "$kept" || die "the parent key $kept went too"
+        for kept in "${@:2}"; do
+            key_exists "$kept" || die "the key $kept went too"
         done
         ;;
     temp-clean)
@@ -187,8 +219,8 @@ PY
         chattr -i "$WINEPREFIX/vnis-test/planted.exe" "$WINEPREFIX/vnis-test/planted.bat" || die "cannot free the planted files"
         if [ -e "$WINEPREFIX/drive_c/planted-ran.txt" ]; then die "a planted file ran"; fi
         ;;
-    installed-files|shortcut-targets|log-order|registry-entries|keep-log|log-extended|lines-follow-log|\
-    log-removed|snapshot|nothing-left)
+    installed-files|shortcut-targets|log-order|registry-entries|programs-entry|keep-log|log-extended|lines-follow-log|\
+    log-removed|tamper-log|tampered-log-held|snapshot|nothing-left)
         exec python3 "$here/prefix-state.py" "$@"
         ;;
     *)

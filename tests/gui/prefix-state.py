@@ -13,15 +13,26 @@ for a later one lies in WINEPREFIX/vnis-test, outside the Windows drive.
   shortcut-targets          the three links of the example point at the installed files
   log-order                 uninst.dat of a wizard installation lists folders and files
                             in the order they were made
-  registry-entries          the values of "reg" and "uninst" with their macros expanded
+  registry-entries          the values of "reg" with their macros expanded, and the
+                            installed-programs entry with every value and its type
+  programs-entry VERSION    the installed-programs entry of VERSION, every value and type
   keep-log                  uninst.dat as it is now, for the checks below
   log-extended FOLDER COUNT the log kept before an update that adds FOLDER with COUNT
                             files: same numbering, only that folder and its files added
   lines-follow-log          the driver's last list items are the uninstallation's lines
                             for the kept log: its files in order, its folders backwards
-  log-removed [--but-folder-with NAME]
-                            nothing the kept log lists is left; with NAME, the
-                            installation folder stays holding that file alone
+  log-removed [--but-folder-with NAME | --launcher-may-stay NAME]
+                            nothing the kept log lists is left; with --but-folder-with
+                            the installation folder stays holding file NAME alone; with
+                            --launcher-may-stay the launcher NAME and its folder may
+                            still be there (its removal waits for the launcher's end)
+  tamper-log                plants records in uninst.dat of files and empty folders outside
+                            the installation folder (absolute, through "..", another drive,
+                            "\\\\?\\" and "\\\\.\\" forms, a share), and replaces the recorded folder "data"
+                            by a link to a folder outside that holds the recorded names
+  tampered-log-held         nothing the planted records or the link named is gone; the
+                            lines show each of them as skipped, and their count; the rest
+                            of the kept log is gone, but for the folder that holds the link
   snapshot NAME             the files under the user folders and ProgramData and the
                             HKEY_CURRENT_USER registry, kept as NAME
   nothing-left NAME         the same now equals snapshot NAME but for the platform's own
@@ -50,14 +61,12 @@ PLATFORM_CHANGES = [
     # the console's defaults, written when cmd runs the self-removal script
     r"^HKEY_CURRENT_USER\\Console$",
 ]
-# Parents the installation had to create for the folder and the keys the
-# settings name. The uninstallation removes only what the log and the
-# settings name, so these stay behind, and only while empty: a file or
-# value inside them is reported.
+# Parents the installation had to create for its folder. The log records
+# the installation folder, not the folders above it, so these stay behind,
+# and only while empty: a file inside them is reported. (The registry keys
+# it created are recorded, and go when empty.)
 EMPTY_PARENTS = [
     r"^users/[^/]+/AppData/Roaming/Kestrova$",
-    r"^HKEY_CURRENT_USER\\Software\\Kestrova$",
-    r"^HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall$",
 ]
 
 fails = []
@@ -316,26 +325,49 @@ def check_log_order():
         folder + r"\uninst.dat"])
 
 
+def installed_kib(folder):
+    """EstimatedSize as the setup computes it: every file the log records, in KiB rounded up."""
+    _, files, _ = read_log(folder + r"\uninst.dat")
+    total = sum(unix(path).stat().st_size for path in files if unix(path).is_file())
+    return (total + 1023) // 1024
+
+
+def check_programs_entry(version):
+    folder = install_dir()
+    command = '"' + folder + r'\Uninst.exe"'
+    # strings as parse_reg decodes REG_SZ; REG_DWORD stays "dword:" and hex
+    expected = {
+        "DisplayName": "Lumivox",
+        "DisplayVersion": version,
+        "Publisher": "Kestrova",
+        "InstallLocation": folder,
+        "DisplayIcon": folder + r"\Lumivox.exe",
+        "UninstallString": command,
+        "QuietUninstallString": command + " /quiet",
+        "EstimatedSize": "dword:%08x" % installed_kib(folder),
+        "NoModify": "dword:00000001",
+        "NoRepair": "dword:00000001",
+        "HelpLink": "https://example.invalid/lumivox/help",
+    }
+    seen = key_values(UNINST_KEY)
+    if seen != expected:
+        fail(f"{UNINST_KEY} holds {seen}, expected {expected}")
+    raw = (export_registry(UNINST_KEY) or {})
+    for key, values in raw.items():
+        for name, value in values.items():
+            if value.startswith("hex(2):") or value.startswith("hex(7):"):
+                fail(f"{key} {name} is not a plain REG_SZ: {value}")
+
+
 def check_registry_entries():
     folder = install_dir()
-    expected = {
-        PRODUCT_KEY: {"Version": "2.1.2", "InstallDir": folder, "Language": "en"},
-        UNINST_KEY: {
-            "InstallLocation": folder + "\\",
-            "DisplayIcon": folder + r"\Lumivox.exe",
-            "DisplayName": "Lumivox 2.1.2",
-            "HelpLink": "https://example.invalid/lumivox/help",
-            "Publisher": "Kestrova",
-            "UninstallString": '"' + folder + r'\Uninst.exe"',
-            "DisplayVersion": "2.1.2",
-        },
-    }
+    expected = {"Version": "2.1.2", "InstallDir": folder, "Language": "en"}
     if not re.match(r"^C:\\users\\[^\\]+\\AppData\\Roaming\\Kestrova\\Lumivox$", folder):
         fail(f"InstallDir is {folder}, not Kestrova\\Lumivox in the user's application data")
-    for key, values in expected.items():
-        seen = key_values(key)
-        if seen != values:
-            fail(f"{key} holds {seen}, expected {values}")
+    seen = key_values(PRODUCT_KEY)
+    if seen != expected:
+        fail(f"{PRODUCT_KEY} holds {seen}, expected {expected}")
+    check_programs_entry("2.1.2")
 
 
 def keep_log():
@@ -376,24 +408,105 @@ def check_lines_follow_log():
 
 def check_log_removed(args):
     log = kept_log()
-    keep = None
+    keep = launcher = None
     if args[:1] == ["--but-folder-with"] and len(args) == 2:
         keep = args[1]
+    elif args[:1] == ["--launcher-may-stay"] and len(args) == 2:
+        launcher = args[1]
     elif args:
-        raise SystemExit("usage: log-removed [--but-folder-with NAME]")
+        raise SystemExit("usage: log-removed [--but-folder-with NAME | --launcher-may-stay NAME]")
     if not log["f"]:
         fail("the kept log lists no files")
     for path in log["f"]:
+        if launcher is not None and path == log["folder"] + "\\" + launcher:
+            continue
         if unix(path).exists():
             fail(f"{path} is still there")
     for path in log["d"]:
         there = unix(path).exists()
-        if keep is not None and path == log["folder"]:
+        if launcher is not None and path == log["folder"]:
+            held = sorted(p.name for p in unix(path).iterdir()) if there else []
+            if held not in ([], [launcher]):
+                fail(f"the installation folder holds {held}, expected at most {launcher}")
+        elif keep is not None and path == log["folder"]:
             held = sorted(p.name for p in unix(path).iterdir()) if there else []
             if held != [keep]:
                 fail(f"the installation folder holds {held}, expected only {keep}")
         elif there:
             fail(f"the folder {path} is still there")
+
+
+def tamper_log():
+    folder = install_dir()
+    base = unix(folder)
+    drive = prefix() / "drive_c"
+    victims = drive / "victims"
+    linked = victims / "linked"
+    for made in (victims / "empty", victims / "empty2", linked / "sub"):
+        made.mkdir(parents=True)
+    (victims / "victim.txt").write_text("keep me")
+    (linked / "sample.dat").write_text("keep me too")
+    # the recorded folder data replaced by a link to a folder holding the recorded names
+    for path in sorted(unix(folder + r"\data").rglob("*"), reverse=True):
+        path.unlink() if path.is_file() else path.rmdir()
+    unix(folder + r"\data").rmdir()
+    os.symlink(linked, base / "data")
+    up = folder + r"\.." * folder.count("\\")
+    files = [r"C:\victims\victim.txt", up + r"\victims\victim.txt",
+             "Z:" + str(victims / "victim.txt").replace("/", "\\"),
+             r"\\?\C:\victims\victim.txt", r"\\.\C:\victims\victim.txt",
+             r"\\localhost\C$\victims\victim.txt"]
+    folders = [r"C:\victims\empty", r"\\?\C:\victims\empty2", folder + r"\data\sub"]
+    log = unix(folder + r"\uninst.dat")
+    dumped = subprocess.run([os.environ["VNIS_VNDT"], "dump", str(log)], capture_output=True, text=True)
+    if dumped.returncode != 0:
+        raise SystemExit(f"prefix-state: vndt cannot read {log}: {dumped.stderr.strip()}")
+    tree = json.loads(dumped.stdout)
+    for child in tree["children"]:
+        added = files if child["name"] == "f" else folders if child["name"] == "d" else []
+        values = child.setdefault("values", [])
+        for path in added:
+            values.append({"key": str(len(values)), "type": "wstring", "value": path})
+    edited = state_dir() / "tampered.json"
+    edited.write_text(json.dumps(tree))
+    built = subprocess.run([os.environ["VNIS_VNDT"], "build", str(edited), "-o", str(log)],
+                           capture_output=True, text=True)
+    if built.returncode != 0:
+        raise SystemExit(f"prefix-state: vndt cannot write {log}: {built.stderr.strip()}")
+    through_link = [p for p in kept_log()["f"] + kept_log()["d"] if p.startswith(folder + r"\data")]
+    (state_dir() / "planted.json").write_text(json.dumps(
+        {"files": files, "folders": folders, "through_link": through_link}, indent=1))
+
+
+def check_tampered_log_held():
+    log = kept_log()
+    planted = json.loads((state_dir() / "planted.json").read_text())
+    drive = prefix() / "drive_c"
+    for path, text in ((drive / "victims/victim.txt", "keep me"), (drive / "victims/linked/sample.dat", "keep me too")):
+        if not path.is_file() or path.read_text() != text:
+            fail(f"{path} is gone or changed")
+    for name in ("empty", "empty2", "linked/sub"):
+        if not (drive / "victims" / name).is_dir():
+            fail(f"the folder victims/{name} is gone")
+    if not unix(log["folder"] + r"\data").is_symlink():
+        fail("the link that replaced the folder data is gone")
+    # the uninstaller's order: the files, then the folders from the last down
+    skip = set(planted["files"] + planted["folders"] + planted["through_link"])
+    expected = [p for p in log["f"] + planted["files"] if p in skip]
+    expected += [p for p in reversed(log["d"] + planted["folders"]) if p in skip]
+    records = Path(os.environ["VNIS_RECORDS"]).read_text(encoding="utf-8").splitlines()
+    lines = [r.split("\t")[3].replace("\\\\", "\\") for r in records if r.startswith("item\t")]
+    label = "Skipped, not made by this installation: "
+    compare_lists("the lines of skipped records", [l[len(label):] for l in lines if l.startswith(label)], expected)
+    count = f"Records left alone, not made by this installation: {len(expected)}"
+    if lines[-2:] != [count, "Completed"]:
+        fail(f"the last lines are {lines[-2:]}, expected {[count, 'Completed']}")
+    for path in log["f"]:
+        if path not in planted["through_link"] and unix(path).exists():
+            fail(f"{path} is still there")
+    held = sorted(p.name for p in unix(log["folder"]).iterdir()) if unix(log["folder"]).exists() else []
+    if held != ["data"]:
+        fail(f"the installation folder holds {held}, expected only the link data")
 
 
 def snapshot():
@@ -453,6 +566,8 @@ def main():
         check_log_order()
     elif check == "registry-entries":
         check_registry_entries()
+    elif check == "programs-entry" and len(args) == 1:
+        check_programs_entry(args[0])
     elif check == "keep-log":
         keep_log()
     elif check == "log-extended" and len(args) == 2:
@@ -461,6 +576,10 @@ def main():
         check_lines_follow_log()
     elif check == "log-removed":
         check_log_removed(args)
+    elif check == "tamper-log":
+        tamper_log()
+    elif check == "tampered-log-held":
+        check_tampered_log_held()
     elif check == "snapshot" and len(args) == 1:
         (state_dir() / (args[0] + ".json")).write_text(json.dumps(snapshot(), indent=1))
     elif check == "nothing-left" and len(args) == 1:

@@ -27,6 +27,10 @@
 # With --own-copy the program runs from a copy of its own in
 # the scenario's work folder: a setup started as an uninstaller removes its
 # executable when it ends, which must not be the file other scenarios start.
+# In a driver line, {program} stands for the program's Windows path and
+# {setups} for that of VNIS_SETUPS. With --driver-starts the program is not
+# started here: the scenario starts it (run-watched, which watches its
+# windows from its first instruction) and checks its exit code itself.
 # Xvfb, the wineserver and the prefix are always ended and removed, also on
 # failure.
 set -u
@@ -43,7 +47,7 @@ usage() {
     exit 2
 }
 
-root='' driver='' scenario='' expect_exit='' shots='' exit_timeout=20 own_copy=''
+root='' driver='' scenario='' expect_exit='' shots='' exit_timeout=20 own_copy='' driver_starts=''
 expect_output=() before=() after=()
 while [ $# -gt 0 ]; do
     case $1 in
@@ -57,6 +61,7 @@ while [ $# -gt 0 ]; do
         --before) before+=("$2"); shift 2 ;;
         --after) after+=("$2"); shift 2 ;;
         --own-copy) own_copy=1; shift ;;
+        --driver-starts) driver_starts=1; shift ;;
         --) shift; break ;;
         *) usage ;;
     esac
@@ -157,9 +162,18 @@ if ! run_hooks before "${before[@]}"; then
     exit 1
 fi
 
-step "start $(basename "$1") ${*:2}"
-"$VNIS_WINE" "$@" >"$work/program.out" 2>"$work/program.err" &
-program_pid=$!
+windows_path() {
+    WINEDEBUG=-all "$VNIS_WINE" winepath -w "$1" 2>/dev/null | tr -d '\r'
+}
+program_windows=$(windows_path "$1")
+setups_windows=''
+[ -n "${VNIS_SETUPS:-}" ] && setups_windows=$(windows_path "$VNIS_SETUPS")
+
+if [ -z "$driver_starts" ]; then
+    step "start $(basename "$1") ${*:2}"
+    "$VNIS_WINE" "$@" >"$work/program.out" 2>"$work/program.err" &
+    program_pid=$!
+fi
 
 coproc DRIVER { exec "$VNIS_WINE" "$driver" - 2>"$work/driver.err"; }
 
@@ -197,6 +211,8 @@ while IFS= read -r line <&4 || [ -n "$line" ]; do
             run_hooks scenario "bash '$here/prefix-hooks.sh' ${trimmed#hook }" || { echo "  at $scenario:$number"; break; }
             ;;
         *)
+            trimmed=${trimmed//\{program\}/"$program_windows"}
+            trimmed=${trimmed//\{setups\}/"$setups_windows"}
             step "$trimmed"
             converse "$trimmed" || { echo "  at $scenario:$number"; break; }
             ;;
@@ -211,11 +227,17 @@ fi
 # failure it is likely still waiting for input, so it is not waited for long.
 [ "$failed" = 1 ] && exit_timeout=2
 code=''
+if [ -n "$driver_starts" ]; then
+    exit_timeout=0
+    : >"$work/program.out"
+fi
 for _ in $(seq $((exit_timeout * 10))); do
     kill -0 "$program_pid" 2>/dev/null || break
     sleep 0.1
 done
-if kill -0 "$program_pid" 2>/dev/null; then
+if [ -n "$driver_starts" ]; then
+    :
+elif kill -0 "$program_pid" 2>/dev/null; then
     fail "the program did not exit within $exit_timeout s"
 else
     wait "$program_pid"

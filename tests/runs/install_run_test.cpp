@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "engine/install_run.h"
+#include "engine/removal_scope.h"
 #include "engine/run_platform.h"
 #include "engine/setup_state.h"
 #include "tests/runs/run_support.h"
@@ -77,6 +78,40 @@ TEST_F(InstallationRun, AnUnscrambledFileKeepsItsAttributesAndTimes) {
     EXPECT_EQ(std::filesystem::last_write_time(ro), std::filesystem::last_write_time(plain));
     auto age = std::filesystem::file_time_type::clock::now() - std::filesystem::last_write_time(ro);
     EXPECT_GT(age, std::chrono::hours(24 * 300));
+}
+
+// A hand-made or damaged setup whose file tree names places outside the
+// installation folder, by parent steps or outright.
+TEST_F(InstallationRun, FileTreeNamesCannotLeaveTheInstallationFolder) {
+    SetUpInstallation();
+    SetupState& state = GetSetupState();
+    DataNode* files = state.settings.FindChild("files", true);
+    const std::string absolute = VN::Utf16ToUtf8(Folder("absolute.txt"));
+    for (const std::string& name : {std::string("..\\up.txt"), std::string("../up.txt"),
+                                    std::string("data\\..\\..\\up.txt"), std::string("\\rooted.txt"), absolute,
+                                    std::string(".."), std::string("nul"), std::string("x.txt:stream")})
+        files->SetWString(name, u"readme.txt");
+    files->FindChild("..", true)->SetWString("up.txt", u"readme.txt");
+    files->FindChild("data\\..\\..", true)->SetWString("up.txt", u"readme.txt");
+    files->FindChild(VN::Utf16ToUtf8(Folder("absolute")), true)->SetWString("in.txt", u"readme.txt");
+    SetupWorker();
+
+    std::vector<std::string> beside;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path()))
+        if (entry.path().filename() != "Lumivox") beside.push_back(entry.path().filename().string());
+    EXPECT_EQ(beside, std::vector<std::string>());
+    DataNode saved;
+    ASSERT_TRUE(saved.LoadFile(platform::FileSystemPath(state.logPath)));
+    auto inside = NormalizePath(folder_);
+    ASSERT_TRUE(inside);
+    for (const char* node : {"f", "d"}) {
+        for (const VN::WString& path : Records(saved, node)) {
+            auto normal = NormalizePath(path);
+            EXPECT_TRUE(normal && PathBelow(*inside, *normal)) << VN::Utf16ToUtf8(path);
+        }
+    }
+    EXPECT_EQ(ReadFile(folder_ + u"\\app.exe"), "MZ the application\n");
+    EXPECT_EQ(ReadFile(folder_ + u"\\up.txt"), "read me\n");  // cleaned, it names a file inside
 }
 
 TEST_F(InstallationRun, FilesThatWereNotWrittenAreNotUnscrambled) {
@@ -173,6 +208,30 @@ TEST_F(InstallationRun, TheApplicationSettingsFileIsWrittenAndRecorded) {
     EXPECT_EQ(written.FindValue("empty"), nullptr);
     EXPECT_EQ(state.log.FolderAt(0), Folder("Kestrova\\Lumivox"));
     EXPECT_EQ(state.log.FileAt(0), file);
+}
+
+// The entry is the last write of the run; one that cannot be made (here a
+// damaged key name that would address the Uninstall key itself) marks the
+// run failed, and the run still ends as every run does.
+TEST_F(InstallationRun, AnEntryThatCannotBeWrittenFailsTheRunWhichStillEnds) {
+    SetUpInstallation();
+    SetupState& state = GetSetupState();
+    SetupWorker();
+    EXPECT_FALSE(state.failed) << "no entry asked for";
+
+    ResetSetupState();
+    SetUpInstallation();
+    receiver_.calls.clear();
+    DataNode* arp = state.settings.FindChild("arp", true);
+    arp->SetWString("key", u"Other\\Lumivox");
+    arp->SetValue(DataValue::MakeWord("root", DataType::Dword, 1));
+    arp->SetWString("uninstaller", u"Uninst.exe");
+    SetupWorker();
+    EXPECT_TRUE(state.failed);
+    EXPECT_TRUE(state.completed);
+    ASSERT_FALSE(receiver_.calls.empty());
+    EXPECT_EQ(receiver_.calls.back(), "end");
+    EXPECT_TRUE(Exists(state.logPath));
 }
 
 TEST_F(InstallationRun, TheWorkerThreadRunsOnceAtATime) {

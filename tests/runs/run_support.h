@@ -49,5 +49,21 @@ protected:
     vnis_test::TempDir dir_;
 };
 
+// The shell folder `csidl` as the runs see it: natively the fake's, set to
+// `folder`; under Wine the prefix's own (`folder` is not used).
+VN::WString UseShellFolder(uint32_t csidl, const VN::WString& folder);
+
+// A symbolic link at `link` to `target`. Under Wine a Unix link inside the
+// prefix's drive: Wine 8 makes no junctions (FSCTL_SET_REPARSE_POINT is
+// refused) and CreateSymbolicLinkW reports success but makes nothing.
+// False when no link is there afterwards.
+bool MakeSymbolicLink(const VN::WString& target, const VN::WString& link);
+// Removes the link itself; false when it is still there.
+bool RemoveSymbolicLink(const VN::WString& link);
+
+// The same file reached through another drive: under Wine Z:, the Unix
+// root; natively a drive letter in front, which reaches nothing.
+VN::WString OnOtherDrive(const VN::WString& path);
+
 // The text of the scrambled payload members once unscrambled.
 extern const char kPlainData[];

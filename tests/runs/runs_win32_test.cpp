@@ -11,8 +11,10 @@
 #include "engine/components.h"
 #include "engine/install_run.h"
 #include "engine/platform.h"
+#include "engine/programs_entry.h"
 #include "engine/running_check.h"
 #include "engine/setup_state.h"
+#include "engine/uninstall_run.h"
 #include "texts/macros.h"
 #include "tests/runs/run_support.h"
 
@@ -48,19 +50,46 @@ DataNode* AddEntry(DataNode& reg, const char* name, int root, const char16_t* ke
     return entry->FindChild("values", true);
 }
 
+const wchar_t* kRunKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+void CreateKey(const std::wstring& key) {
+    HKEY created = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &created,
+                              nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(created);
+}
+
+void SetText(const std::wstring& key, const wchar_t* name, const wchar_t* text) {
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), name, REG_SZ, text,
+                              DWORD((wcslen(text) + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+}
+
 class RegistryEntries : public RunTest {
 protected:
     void TearDown() override {
         RegDeleteTreeW(HKEY_CURRENT_USER, kTestRoot);
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"SOFTWARE\\VnisRunsOther");
         RegDeleteValueW(HKEY_CURRENT_USER, L"VnisRunsProbe");
+        for (const wchar_t* name : {L"VnisRunsApp", L"VnisRunsCount", L"Other"})
+            RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, name);
         RunTest::TearDown();
+    }
+    std::vector<VN::WString> KeyRecords() const {
+        const UninstallLog& log = GetSetupState().log;
+        std::vector<VN::WString> records;
+        for (uint32_t i = 0; i < log.KeyCount(); ++i) records.push_back(log.KeyAt(i));
+        return records;
     }
 };
 
 TEST_F(RegistryEntries, WrittenAndDeletedUnderTheExpandedKey) {
+    CreateKey(kTestRoot);  // there before the installation
     SetMacro(u"#ver#", u"2.1.2");
     DataNode reg;
     DataNode* app = AddEntry(reg, "reg", 1, u"SOFTWARE\\VnisRuns\\#title#");
+    reg.FindChild("reg", true)->SetValue(DataValue::MakeWord("delkey", DataType::Bool, 1));
     app->SetWString("Version", u"#title# #ver#");
     app->SetValue(DataValue::MakeWord("Count", DataType::Dword, 1));
     app->SetValue(DataValue::MakeWord("Flag", DataType::Bool, 1));
@@ -79,23 +108,212 @@ TEST_F(RegistryEntries, WrittenAndDeletedUnderTheExpandedKey) {
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, L"SOFTWARE\\VnisRuns\\NoRoot"));
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, L"SOFTWARE\\VnisRuns\\BadRoot"));
     EXPECT_EQ(ReadValue(L"", L"VnisRunsProbe").first, DWORD(REG_NONE));
+    EXPECT_EQ(KeyRecords(), (std::vector<VN::WString>{u"HKCU\\SOFTWARE\\VnisRuns\\Lumivox"}));
 
-    // what the application added below its key goes with it
-    HKEY deep = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (appKey + L"\\Sub\\Deep").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                              nullptr, &deep, nullptr),
-              ERROR_SUCCESS);
-    RegCloseKey(deep);
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (appKey + L"\\Sub2").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              &deep, nullptr),
-              ERROR_SUCCESS);
-    RegCloseKey(deep);
-
-    DeleteRegistryEntries(reg);
+    // what the application added below its key goes with it: the entry asks
+    // for its whole key
+    CreateKey(appKey + L"\\Sub\\Deep");
+    CreateKey(appKey + L"\\Sub2");
+    DeleteRegistryEntries(reg, GetSetupState().log);
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, appKey));
     EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kTestRoot));  // the parent stays
     EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, L"SOFTWARE"));
     EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, L"Control Panel"));
+}
+
+// The Run key holds every program's autostart entry: an uninstallation that
+// took the key would end them all. (vnpack refuses to let such an entry ask
+// for its whole key.)
+TEST_F(RegistryEntries, AnEntryUnderASharedKeyLosesOnlyItsOwnValues) {
+    SetText(kRunKey, L"Other", L"C:\\other.exe");
+    DataNode reg;
+    DataNode* values = AddEntry(reg, "autostart", 1, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run");
+    values->SetWString("VnisRunsApp", u"C:\\Lumivox\\Lumivox.exe");
+    values->SetValue(DataValue::MakeWord("VnisRunsCount", DataType::Dword, 3));
+    WriteRegistryEntries(reg);
+    ASSERT_EQ(ReadValue(kRunKey, L"VnisRunsApp").first, DWORD(REG_SZ));
+    EXPECT_TRUE(KeyRecords().empty());  // the key was there
+
+    DeleteRegistryEntries(reg, GetSetupState().log);
+    EXPECT_EQ(ReadValue(kRunKey, L"VnisRunsApp").first, DWORD(REG_NONE));
+    EXPECT_EQ(ReadValue(kRunKey, L"VnisRunsCount").first, DWORD(REG_NONE));
+    EXPECT_EQ(ReadValue(kRunKey, L"Other"), std::make_pair(DWORD(REG_SZ), std::wstring(L"C:\\other.exe")));
+}
+
+TEST_F(RegistryEntries, KeysTheInstallationCreatedGoWhenEmptyAndThoseThatWereThereStay) {
+    CreateKey(kTestRoot);
+    DataNode reg;
+    AddEntry(reg, "reg", 1, u"SOFTWARE\\VnisRuns\\Kestrova\\Lumivox")->SetWString("Version", u"2.1.2");
+    AddEntry(reg, "sub", 1, u"SOFTWARE\\VnisRuns\\Kestrova\\Lumivox\\Plugins")->SetWString("Path", u"C:\\x");
+    WriteRegistryEntries(reg);
+    EXPECT_EQ(KeyRecords(), (std::vector<VN::WString>{u"HKCU\\SOFTWARE\\VnisRuns\\Kestrova",
+                                                      u"HKCU\\SOFTWARE\\VnisRuns\\Kestrova\\Lumivox",
+                                                      u"HKCU\\SOFTWARE\\VnisRuns\\Kestrova\\Lumivox\\Plugins"}));
+    // the log keeps them for the uninstaller, a later process
+    ASSERT_TRUE(GetSetupState().log.Save(Folder("uninst.dat")));
+    UninstallLog saved;
+    ASSERT_TRUE(saved.Load(Folder("uninst.dat")));
+
+    // the application wrote a value of its own into its key: that key and
+    // the keys above it stay, only the installation's values go
+    SetText(L"SOFTWARE\\VnisRuns\\Kestrova\\Lumivox", L"LastFile", L"C:\\doc.lmv");
+    DeleteRegistryEntries(reg, saved);
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, L"SOFTWARE\\VnisRuns\\Kestrova\\Lumivox\\Plugins"));
+    EXPECT_EQ(ReadValue(L"SOFTWARE\\VnisRuns\\Kestrova\\Lumivox", L"Version").first, DWORD(REG_NONE));
+    EXPECT_EQ(ReadValue(L"SOFTWARE\\VnisRuns\\Kestrova\\Lumivox", L"LastFile").first, DWORD(REG_SZ));
+
+    // without it, every key the installation created goes; the one that was
+    // there before stays, although empty
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, L"SOFTWARE\\VnisRuns\\Kestrova\\Lumivox", L"LastFile");
+    DeleteRegistryEntries(reg, saved);
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, L"SOFTWARE\\VnisRuns\\Kestrova"));
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kTestRoot));
+}
+
+TEST_F(RegistryEntries, AProductKeyWithTheApplicationsValuesGoesOnlyWhenItsEntryAsksForIt) {
+    const std::wstring product = L"SOFTWARE\\VnisRuns\\Lumivox";
+    for (bool wholeKey : {false, true}) {
+        SCOPED_TRACE(wholeKey ? "the entry asks for its whole key" : "values only");
+        DataNode reg;
+        AddEntry(reg, "reg", 1, u"SOFTWARE\\VnisRuns\\Lumivox")->SetWString("Version", u"2.1.2");
+        reg.FindChild("reg", true)->SetValue(DataValue::MakeWord("delkey", DataType::Bool, wholeKey));
+        GetSetupState().log.StartNew();
+        WriteRegistryEntries(reg);
+        SetText(product, L"LastFile", L"C:\\doc.lmv");
+        SetText(product + L"\\Recent", L"1", L"C:\\doc.lmv");
+
+        DeleteRegistryEntries(reg, GetSetupState().log);
+        EXPECT_EQ(KeyExists(HKEY_CURRENT_USER, product), !wholeKey);
+        EXPECT_EQ(KeyExists(HKEY_CURRENT_USER, kTestRoot), !wholeKey);  // created, and empty once the key went
+        if (!wholeKey) {
+            EXPECT_EQ(ReadValue(product, L"Version").first, DWORD(REG_NONE));
+            EXPECT_EQ(ReadValue(product, L"LastFile").first, DWORD(REG_SZ));
+        }
+        RegDeleteTreeW(HKEY_CURRENT_USER, kTestRoot);
+    }
+}
+
+// The log lies in a folder its user may change: records of keys that no
+// entry leads to, or that hold something, are not acted on.
+TEST_F(RegistryEntries, KeyRecordsOffTheWayToTheEntriesAreIgnored) {
+    CreateKey(L"SOFTWARE\\VnisRunsOther");
+    CreateKey(L"SOFTWARE\\VnisRuns\\Lumivox\\Empty");
+    DataNode reg;
+    AddEntry(reg, "reg", 1, u"SOFTWARE\\VnisRuns\\Lumivox")->SetWString("Version", u"2.1.2");
+    UninstallLog& log = GetSetupState().log;
+    for (const char16_t* record : {u"HKCU\\SOFTWARE\\VnisRunsOther", u"HKCU\\SOFTWARE\\VnisRuns\\Lumivox\\Empty",
+                                   u"HKLM\\SOFTWARE\\VnisRuns", u"HKCU", u"HKCU\\", u"HKXX\\SOFTWARE\\VnisRuns",
+                                   u"HKCU\\SOFTWARE"})
+        log.RecordKey(record);
+    DeleteRegistryEntries(reg, log);
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, L"SOFTWARE\\VnisRunsOther"));
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, L"SOFTWARE\\VnisRuns\\Lumivox\\Empty"));
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, L"SOFTWARE"));
+}
+
+TEST_F(RegistryEntries, AnUpdateKeepsTheFirstInstallationsRecordsAndAddsItsOwn) {
+    DataNode reg;
+    AddEntry(reg, "reg", 1, u"SOFTWARE\\VnisRuns\\Lumivox")->SetWString("Version", u"2.1.2");
+    WriteRegistryEntries(reg);
+    ASSERT_TRUE(GetSetupState().log.Save(Folder("uninst.dat")));
+
+    UninstallLog& log = GetSetupState().log;
+    ASSERT_TRUE(log.Load(Folder("uninst.dat")));
+    AddEntry(reg, "more", 1, u"SOFTWARE\\VnisRuns\\Lumivox\\Filters")->SetWString("On", u"1");
+    WriteRegistryEntries(reg);
+    EXPECT_EQ(KeyRecords(), (std::vector<VN::WString>{u"HKCU\\SOFTWARE\\VnisRuns", u"HKCU\\SOFTWARE\\VnisRuns\\Lumivox",
+                                                      u"HKCU\\SOFTWARE\\VnisRuns\\Lumivox\\Filters"}));
+}
+
+class ProgramsEntryRun : public RunTest {
+protected:
+    static constexpr const wchar_t* kEntryKey =
+        L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VnisRunsEntry";
+    void SetUp() override {
+        RunTest::SetUp();
+        OpenPayload();
+        SetupState& state = GetSetupState();
+        folder_ = Folder("Lumi vox");
+        state.installFolder = folder_;
+        state.logPath = folder_ + u"\\uninst.dat";
+        state.payloadVersion = u"2.1.2";
+        DataNode* files = state.settings.FindChild("files", true);
+        files->SetWString("app.exe", u"app.exe");
+        files->FindChild("data", true)->SetWString("a.dat", u"a.dat");
+        DataNode* arp = state.settings.FindChild("arp", true);
+        arp->SetWString("key", u"VnisRunsEntry");
+        arp->SetValue(DataValue::MakeWord("root", DataType::Dword, 1));
+        arp->SetWString("uninstaller", u"Uninst.exe");
+        arp->SetWString("DisplayName", u"#title#");
+        arp->SetWString("Publisher", u"Kestrova");
+        arp->SetWString("HelpLink", u"https://example.invalid/help");
+        arp->SetWString("DisplayIcon", u"app.exe");
+    }
+    void TearDown() override {
+        RegDeleteTreeW(HKEY_CURRENT_USER, kEntryKey);
+        RunTest::TearDown();
+    }
+    // The bytes of the installed files as the disk holds them, in KiB.
+    std::wstring InstalledKib() {
+        uint64_t bytes = 0;
+        for (const auto& file : std::filesystem::recursive_directory_iterator(std::filesystem::path(Wide(folder_))))
+            if (file.is_regular_file()) bytes += file.file_size();
+        return std::to_wstring((bytes + 1023) / 1024);
+    }
+    static std::wstring Wide(const VN::WString& s) { return std::wstring(VN::WidePtr(s)); }
+    VN::WString folder_;
+};
+
+TEST_F(ProgramsEntryRun, WrittenWithEveryTypeUpdatedByAnUpgradeAndDeletedByTheUninstallation) {
+    SetupState& state = GetSetupState();
+    const wchar_t* const uninstallKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+    const bool uninstallKeyBefore = KeyExists(HKEY_CURRENT_USER, uninstallKey);
+    SetupWorker();
+    EXPECT_FALSE(state.failed);
+    const std::wstring folder = Wide(folder_);
+    using Value = std::pair<DWORD, std::wstring>;
+    const std::pair<const wchar_t*, Value> expected[] = {
+        {L"DisplayName", {REG_SZ, L"Lumivox"}},
+        {L"DisplayVersion", {REG_SZ, L"2.1.2"}},
+        {L"Publisher", {REG_SZ, L"Kestrova"}},
+        {L"InstallLocation", {REG_SZ, folder}},
+        {L"DisplayIcon", {REG_SZ, folder + L"\\app.exe"}},
+        {L"UninstallString", {REG_SZ, L"\"" + folder + L"\\Uninst.exe\""}},
+        {L"QuietUninstallString", {REG_SZ, L"\"" + folder + L"\\Uninst.exe\" /quiet"}},
+        {L"EstimatedSize", {REG_DWORD, InstalledKib()}},
+        {L"NoModify", {REG_DWORD, L"1"}},
+        {L"NoRepair", {REG_DWORD, L"1"}},
+        {L"HelpLink", {REG_SZ, L"https://example.invalid/help"}},
+        {L"URLInfoAbout", {REG_NONE, L""}},
+    };
+    for (const auto& [name, value] : expected) EXPECT_EQ(ReadValue(kEntryKey, name), value) << name;
+    EXPECT_NE(InstalledKib(), L"0");
+
+    // an upgrade: the same key, the new version, no help link any more
+    state.updateMode = true;
+    state.payloadVersion = u"2.2";
+    state.settings.FindChild("arp", true)->SetWString("HelpLink", u"");
+    receiver_.calls.clear();
+    SetupWorker();
+    EXPECT_FALSE(state.failed);
+    EXPECT_EQ(ReadValue(kEntryKey, L"DisplayVersion"), Value(REG_SZ, L"2.2"));
+    EXPECT_EQ(ReadValue(kEntryKey, L"HelpLink").first, DWORD(REG_NONE));
+    EXPECT_EQ(ReadValue(kEntryKey, L"Publisher"), Value(REG_SZ, L"Kestrova"));
+
+    // the uninstallation takes the whole key, values the run never wrote too
+    HKEY entry = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kEntryKey, 0, KEY_SET_VALUE, &entry), ERROR_SUCCESS);
+    DWORD one = 1;
+    RegSetValueExW(entry, L"SystemComponent", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof(one));
+    RegCloseKey(entry);
+    state.updateMode = false;
+    state.uninstallMode = true;
+    SetUninstallFolder(folder_);
+    SetupWorker();
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kEntryKey));
+    EXPECT_FALSE(Exists(folder_ + u"\\app.exe"));
+    // the Uninstall key stays if it was there; made by the installation, it goes once empty
+    EXPECT_EQ(KeyExists(HKEY_CURRENT_USER, uninstallKey), uninstallKeyBefore);
 }
 
 // The target a saved shell link points to, and its description.
@@ -182,8 +400,12 @@ TEST_F(ShortcutRun, LinksAreMadeRecordedAndRemovedAgain) {
     EXPECT_FALSE(Exists(desktop_ + u"\\Lumivox test.lnk"));
 
     // the uninstaller, a later process, removes everything the log lists
+    DataNode settings;
+    settings.Assign(state.settings);
     ResetSetupState();
+    state.settings.Assign(settings);
     state.uninstallMode = true;
+    SetUninstallFolder(folder_);
     state.log.Load(folder_ + u"\\uninst.dat");
     SetupWorker();
     EXPECT_FALSE(Exists(folder_));
@@ -199,6 +421,12 @@ TEST_F(ShortcutRun, TheDesktopLinkGoesToTheUsersOwnDesktopWhenUserOnly) {
     VN::WString link = desktop_ + u"\\Lumivox test.lnk";
     EXPECT_EQ(ReadLink(link), std::make_pair(Wide(folder_ + u"\\app.exe"), std::wstring(L"Runs Lumivox")));
     EXPECT_EQ(state.log.FileAt(0), link);
+
+    // the uninstaller's settings make the same link: it may go
+    state.uninstallMode = true;
+    SetUninstallFolder(folder_);
+    SetupWorker();
+    EXPECT_FALSE(Exists(link));
 }
 
 class RunningCheck : public RunTest {

@@ -37,6 +37,9 @@ TEST(UninstallLog, AnInstallationRecordsInItsOrder) {
     log.RecordFolder(u"C:\\Menu\\App");
     log.RecordFile(u"C:\\Menu\\App\\App.lnk");
     log.RecordFile(u"C:\\Menu\\App\\Uninstall.lnk");
+    log.RecordKey(u"HKCU\\Software\\Kestrova");
+    log.RecordKey(u"HKCU\\Software\\Kestrova\\App");
+    log.RecordKey(u"HKCU\\Software\\Kestrova");
     log.RecordFile(u"C:\\App\\uninst.dat");
 
     // as saved: the tree of the format, children in the order f, d, r
@@ -50,7 +53,10 @@ TEST(UninstallLog, AnInstallationRecordsInItsOrder) {
     EXPECT_EQ(tree.Children()[0]->Name(), "f");
     EXPECT_EQ(tree.Children()[1]->Name(), "d");
     EXPECT_EQ(tree.Children()[2]->Name(), "r");
-    EXPECT_EQ(tree.FindChild("r")->ValueCount(), 0u);
+    const DataNode* keys = tree.FindChild("r");
+    ASSERT_EQ(keys->ValueCount(), 2u);
+    EXPECT_EQ(keys->GetWStringRef("0"), u"HKCU\\Software\\Kestrova");
+    EXPECT_EQ(keys->GetWStringRef("1"), u"HKCU\\Software\\Kestrova\\App");
     const DataNode* folders = tree.FindChild("d");
     const DataNode* files = tree.FindChild("f");
     ASSERT_EQ(folders->ValueCount(), 2u);
@@ -150,13 +156,14 @@ TEST(UninstallLog, PackedPathsComeBackExactlyAndSaveAsTheTreeWould) {
     for (const char16_t* file : files) log.RecordFile(file);
     for (const char16_t* file : files) log.RecordFile(file);  // all known already
     for (const char16_t* folder : folders) log.RecordFolder(folder);
+    log.RecordKey(u"HKLM\\SOFTWARE\\App");
     ASSERT_EQ(log.FileCount(), std::size(files));
     ASSERT_EQ(log.FolderCount(), std::size(folders));
 
     DataNode expected(UninstallLog::kRootName);
     DataNode* f = expected.FindChild("f", true);
     DataNode* d = expected.FindChild("d", true);
-    expected.FindChild("r", true);
+    expected.FindChild("r", true)->SetWString("0", u"HKLM\\SOFTWARE\\App");
     for (uint32_t i = 0; i < std::size(files); ++i) {
         EXPECT_EQ(log.FileAt(i), files[i]) << i;
         f->SetWString(std::to_string(i), files[i]);
@@ -179,6 +186,10 @@ TEST(UninstallLog, PackedPathsComeBackExactlyAndSaveAsTheTreeWould) {
     for (const char16_t* file : files) again.RecordFile(file);
     EXPECT_EQ(again.FileCount(), std::size(files));
     for (uint32_t i = 0; i < std::size(files); ++i) EXPECT_EQ(again.FileAt(i), files[i]) << i;
+    EXPECT_EQ(again.KeyCount(), 1u);
+    walked.clear();
+    again.ForEachKeyFromLast([&walked](const VN::WString& key) { walked.push_back(key); });
+    EXPECT_EQ(walked, std::vector<VN::WString>{u"HKLM\\SOFTWARE\\App"});
 }
 
 }  // namespace

@@ -271,7 +271,7 @@ void HandOverAndCancel(const wchar_t* uninstaller, const wchar_t* keptCopy) {
     std::wstring launcher = CopyAs(uninstaller, L"C:\\Program Files\\Lumivox Test\\Uninst.exe");
     SetUserString(kAppKey, L"Language", L"en");
     std::set<std::wstring> before = TempEntries();
-    const std::wstring arguments = L"/passive -X=\"a b\"";
+    const std::wstring arguments = L"/lang=\"en\" -NoRestart";
     Process process;
     Start(process, launcher, arguments);
     EXPECT_EQ(process.WaitExit(), 0);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <zlib.h>
 
+#include <functional>
 #include <memory>
 
 #include "engine/payload_location.h"
@@ -155,10 +156,12 @@ TEST(VnpackBuild, TreesCarryTheProjectsSettingsTextsAndSkin) {
     EXPECT_EQ(reg->GetWString("key", u""), u"SOFTWARE\\Kestrova\\Lumivox");
     EXPECT_EQ(reg->FindChild("values")->GetWString("InstallDir", u""), u"#InstallDir#")
         << "the product's key holds what later runs read back";
+    EXPECT_TRUE(reg->GetBool("delkey", false)) << "delete_registry_key";
     const DataNode* options = set->FindChild("reg")->FindChild("r1");
     ASSERT_TRUE(options);
     EXPECT_EQ(options->GetWString("key", u""), u"SOFTWARE\\Kestrova\\Lumivox\\Options");
     EXPECT_TRUE(options->FindChild("values")->FindValue("Flags", DataType::Dword));
+    EXPECT_FALSE(options->FindValue("delkey")) << "values only, unless asked";
     EXPECT_EQ(set->FindChild("cds")->GetWString("n", u""), u"#title#.lnk") << ".lnk added to the name";
     EXPECT_EQ(set->FindChild("cp")->FindChild("d0")->FindChild("s0")->GetWString("d", u""), u"Starts it");
     DataNode* license = const_cast<DataNode*>(set->FindChild("license"));
@@ -184,6 +187,78 @@ TEST(VnpackBuild, TreesCarryTheProjectsSettingsTextsAndSkin) {
     EXPECT_EQ(res->FindChild("fonts")->FindChild("welcome")->GetInt("Height", 0), 18);
     EXPECT_TRUE(res->FindChild("fonts")->FindChild("welcome")->GetBool("Bold", false));
     EXPECT_EQ(res->FindChild("colors")->GetColor("button0", 0), 0x302010u) << "COLORREF: red in the low byte";
+}
+
+// The settings node the setup writes the installed-programs entry from, in
+// the project's variants: its defaults from [product], a per-machine product
+// with its own folder name, the uninstaller in a subfolder, every value
+// given, no table at all.
+TEST(VnpackBuild, TheUninstallEntryBecomesTheSettingsNodeArp) {
+    struct Case {
+        const char* name;
+        std::function<std::string(std::string)> edit;
+        std::vector<std::pair<const char*, const char16_t*>> texts;  // null text: no such value
+        uint32_t root;
+    } cases[] = {
+        {"defaults", [](std::string t) { return t; },
+         {{"key", u"Lumivox"}, {"uninstaller", u"Uninst.exe"}, {"DisplayName", u"#title#"},
+          {"Publisher", u"Kestrova"}, {"DisplayIcon", u"#exe#"}, {"URLInfoAbout", nullptr},
+          {"HelpLink", nullptr}},
+         1},
+        {"per machine, own folder, publisher from the product",
+         [](std::string t) {
+             t.replace(t.find("per_user = true"), 15, "per_user = false\nfolder = \"Lumivox 2\"\npublisher = \"K\"");
+             t.replace(t.find("[uninstall_entry]\npublisher = \"Kestrova\""), 40, "[uninstall_entry]");
+             return t;
+         },
+         {{"key", u"Lumivox 2"}, {"DisplayName", u"#title#"}, {"Publisher", u"#pub#"}},
+         2},
+        {"uninstaller in a folder, every value given",
+         [](std::string t) {
+             t.replace(t.find("publisher = \"Kestrova\""), 22,
+                       "publisher = \"Kestrova\"\nkey = \"{0F3C2A5E-1B7D-4C9A-8E21-6D5B4A3C2B10}\"\n"
+                       "display_name = \"Lumivox Studio\"\nurl = \"https://example.invalid\"\n"
+                       "help_url = \"https://example.invalid/help\"\nicon = \"data/sample.dat,-2\"");
+             t.replace(t.find("[setup]"), 7, "[setup]\nuninstaller = \"tools/Uninst.exe\"");
+             return t;
+         },
+         {{"key", u"{0F3C2A5E-1B7D-4C9A-8E21-6D5B4A3C2B10}"}, {"uninstaller", u"tools\\Uninst.exe"},
+          {"DisplayName", u"Lumivox Studio"}, {"URLInfoAbout", u"https://example.invalid"},
+          {"HelpLink", u"https://example.invalid/help"}, {"DisplayIcon", u"data\\sample.dat,-2"}},
+         1},
+        {"no table",
+         [](std::string t) {
+             return t.replace(t.find("[uninstall_entry]\npublisher = \"Kestrova\""), 40,
+                              "[[registry]]\nroot = \"HKCU\"\n"
+                              "key = 'SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Lumivox'\n"
+                              "[registry.values]\nX = 1\n");
+         },
+         {},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestProject p;
+        fs::path file = p.Dir() / "project.toml";
+        WriteText(file, c.edit(ReadText(file)));
+        RunResult r = Build(p);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        std::unique_ptr<DataNode> set = Payload(p.Out()).Tree("set.vndt");
+        ASSERT_TRUE(set);
+        const DataNode* arp = set->FindChild("arp");
+        if (c.root == 0) {
+            EXPECT_FALSE(arp) << "no table, no entry; a hand-written one is the project's own business then";
+            continue;
+        }
+        ASSERT_TRUE(arp);
+        EXPECT_EQ(arp->GetDword("root", 0), c.root);
+        for (const auto& [key, text] : c.texts) {
+            if (text)
+                EXPECT_EQ(arp->GetWString(key, u"(missing)"), VN::WString(text)) << key;
+            else
+                EXPECT_FALSE(arp->FindValue(key)) << key;
+        }
+    }
 }
 
 TEST(VnpackBuild, ScrambledMemberAndUninstaller) {

@@ -72,6 +72,58 @@ const ErrorCase kCases[] = {
      "folder = \"x\"", "a desktop shortcut has no folder"},
     {"extension with two dots", "project.toml", Swap("\".DAT\"", "\".tar.gz\""), "scrambled_extensions",
      "last dot"},
+    // whole-key deletion only for a product's own key
+    {"whole key not a boolean", "project.toml", Swap("delete_registry_key = true", "delete_registry_key = 1"),
+     "delete_registry_key", "[product] delete_registry_key must be a boolean"},
+    {"whole key without a key", "project.toml", Swap("registry_key = 'HKCU\\SOFTWARE\\Kestrova\\Lumivox'\n", ""),
+     "delete_registry_key", "delete_registry_key without registry_key"},
+    {"whole publisher key", "project.toml",
+     Swap("'HKCU\\SOFTWARE\\Kestrova\\Lumivox'", "'HKCU\\SOFTWARE\\Kestrova'"), "delete_registry_key",
+     "[product] delete_registry_key: the key 'SOFTWARE\\Kestrova' is shared by many products"},
+    {"whole run key", "project.toml",
+     Swap("'HKCU\\SOFTWARE\\Kestrova\\Lumivox'", "'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run'"),
+     "delete_registry_key",
+     "[product] delete_registry_key: the key 'Software\\Microsoft\\Windows\\CurrentVersion\\Run' belongs to Windows"},
+    {"whole file type", "project.toml",
+     Swap("root = \"HKCU\"\nkey = 'SOFTWARE\\Kestrova\\Lumivox\\Options'", "root = \"HKCR\"\nkey = '.txt'\ndelete_key = true"),
+     "delete_key = true", "[[registry]] entry 1 delete_key: the key '.txt' is a file type"},
+    {"whole key outside Software", "project.toml", Swap("'HKCU\\SOFTWARE\\Kestrova\\Lumivox'", "'HKCU\\Environment'"),
+     "delete_registry_key", "the key 'Environment' is not below Software"},
+    {"whole key with macros", "project.toml",
+     Swap("'HKCU\\SOFTWARE\\Kestrova\\Lumivox'", "'HKCU\\SOFTWARE\\Kestrova\\#title#'"), "delete_registry_key",
+     "without macros"},
+    // the installed-programs entry
+    {"entry key a path", "project.toml",
+     Swap("publisher = \"Kestrova\"", "publisher = \"Kestrova\"\nkey = 'Apps\\Lumivox'"), "key = 'Apps",
+     "holds a backslash"},
+    {"entry key from the folder", "project.toml", Swap("name = \"Lumivox\"", "name = \"Lumivox\"\nfolder = 'Lumi\\vox'"),
+     "[uninstall_entry]", "set `key = ...` in [uninstall_entry]"},
+    {"entry key misspelt", "project.toml", Swap("publisher =", "publsher ="), "publsher", "unknown key 'publsher'"},
+    {"entry name empty", "project.toml",
+     Swap("publisher = \"Kestrova\"", "publisher = \"Kestrova\"\ndisplay_name = \"\""), "display_name",
+     "must not be empty"},
+    {"entry icon not installed", "project.toml",
+     Swap("publisher = \"Kestrova\"", "publisher = \"Kestrova\"\nicon = \"Gone.exe,0\""), "icon =",
+     "not one of the installed files"},
+    // the same key by hand, in another spelling, below it, through a macro, or as the product's key
+    {"entry written by hand", "project.toml",
+     Swap("[uninstall_entry]", "[[registry]]\nroot = \"HKCU\"\n"
+                               "key = 'Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\LUMIVOX'\n"
+                               "[registry.values]\nDisplayName = \"x\"\n\n[uninstall_entry]"),
+     "Uninstall\\LUMIVOX", "the installed-programs entry, which [uninstall_entry] writes"},
+    {"entry written by hand below", "project.toml",
+     Swap("[uninstall_entry]", "[[registry]]\nroot = \"HKEY_CURRENT_USER\"\n"
+                               "key = 'SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\\\Lumivox\\Extra\\'\n"
+                               "[registry.values]\nX = 1\n\n[uninstall_entry]"),
+     "Lumivox\\Extra", "which [uninstall_entry] writes"},
+    {"entry written by hand through a macro", "project.toml",
+     Swap("[uninstall_entry]", "[[registry]]\nroot = \"HKCU\"\n"
+                               "key = 'SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\#title#'\n"
+                               "[registry.values]\nX = 1\n\n[uninstall_entry]"),
+     "Uninstall\\#title#", "which [uninstall_entry] writes"},
+    {"entry is the product's key", "project.toml",
+     Swap("'HKCU\\SOFTWARE\\Kestrova\\Lumivox'", "'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Lumivox'"),
+     "registry_key = 'HKCU", "which [uninstall_entry] writes"},
     {"lang entry type", "lang/en.toml", Swap("text = \"Welcome\"", "text = 5"), "text = 5",
      "entry 'text' of section [PS] must be a string"},
     {"lang code mismatch", "lang/ru.toml", Swap("code = \"ru\"", "code = \"uk\""), "code =", "must be equal"},
@@ -114,6 +166,7 @@ TEST(VnpackErrors, OldFormatIsRefusedWithTheNewKeyForEachOldKey) {
 deffolder = "Lumivox"
 exe = "Lumivox.exe"
 useronly = true
+dirpage = true
 languages = ["en", "ru"]
 crypt = [".DAT"]
 fsize = 100
@@ -128,6 +181,7 @@ RUS = "ru"
 [reg.reg]
 root = 1
 key = 'SOFTWARE\Kestrova\Lumivox'
+delete_key = true
 
 [cds]
 n = "#title#.lnk"
@@ -151,12 +205,14 @@ durl = "https://example.invalid/"
         {"deffolder =", "write `folder = ...` in [product]"},
         {"exe =", "write `executable = ...` in [product]"},
         {"useronly =", "write `per_user = ...` in [product]"},
+        {"dirpage =", "write `folder_page = ...` in [setup]"},
         {"languages =", "write `languages = [...]` in [setup]"},
         {"crypt =", "write `scrambled_extensions = [...]` in [setup]"},
         {"fsize =", "the space required is counted"},
         {"[location]", "write `location = \"appdata\"` (a folder's name, not a CSIDL number)"},
         {"[langs]", "write the table as [windows_languages]"},
         {"[reg.reg]", "`registry_key = 'HKCU\\Software\\Publisher\\Product'` in [product]"},
+        {"[reg.reg]", "`delete_key = true` becomes `delete_registry_key = true` in [product]"},
         {"[cds]", "[[shortcuts]] entry with `where = \"desktop\"`"},
         {"[[cp.folders]]", "`where = \"programs\"`"},
         {"[vndtset.path]", "write the application's settings file as [app_settings]"},

@@ -98,6 +98,14 @@ WRONG = [
     ("extension without dot", setter("setup", "scrambled_extensions", ["dat"]), "one extension with its dot"),
     ("macro without #s", setter("macros", {"title": "x"}), "must be written between #s"),
     ("password in signing", setter("signing", {"password": "x"}), "must not hold a password"),
+    ("old folder page key", setter("dirpage", True), "write `folder_page = ...` in [setup]"),
+    ("folder page not a boolean", setter("setup", "folder_page", "yes"), "[setup] folder_page must be a boolean"),
+    ("whole key not a boolean", lambda p: p["registry"][0].update(delete_key="yes"), "delete_key must be a boolean"),
+    ("whole key without the key", deleter("product", "registry_key"), "delete_registry_key without registry_key"),
+    ("entry key a path", setter("uninstall_entry", "key", "Apps\\Lumivox"), "holds a backslash"),
+    ("entry key dots", setter("uninstall_entry", "key", ". ."), "only dots and blanks"),
+    ("entry unknown key", setter("uninstall_entry", "version", "1"), "unknown key 'version'"),
+    ("entry name empty", setter("uninstall_entry", "display_name", ""), "must not be empty"),
 ]
 
 

@@ -22,7 +22,7 @@ void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> FakeStub(uint16_t machine, size_t size = 1024);
 
 // A project with two languages, a licence, a skin with one picture, font
-// and colour, a registry entry, shortcuts, and files in two folders, one of
+// and colour, a registry entry, an installed-programs entry, shortcuts, and files in two folders, one of
 // them scrambled and one read-only. Tests change files before building.
 class TestProject {
 public:

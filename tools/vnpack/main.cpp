@@ -1,4 +1,4 @@
-// main.cpp -- the vnpack command line: build, list, extract
+// main.cpp -- the vnpack command line: build, sign, list, extract, winget
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,6 +10,7 @@
 #include "tools/vnpack/payload_view.h"
 #include "tools/vnpack/setup_builder.h"
 #include "tools/vnpack/signing.h"
+#include "tools/vnpack/winget.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -24,6 +25,8 @@ const char kUsage[] =
     "  vnpack unsign SIGNED.exe -o SETUP.exe\n"
     "  vnpack list SETUP.exe\n"
     "  vnpack extract SETUP.exe MEMBER -o FILE\n"
+    "  vnpack winget SETUP.exe --id Publisher.Product --url URL --license TEXT\n"
+    "         --short-description TEXT [--publisher TEXT] [--name TEXT] [--locale en-US] -o DIR\n"
     "\n"
     "build   makes a setup from a project folder (project.toml, files/, lang/, license/, skin/).\n"
     "        The stub is the setup program; by default vnsetup-<arch>.exe beside vnpack or in\n"
@@ -35,6 +38,10 @@ const char kUsage[] =
     "unsign  removes both signatures: the result is byte for byte the unsigned build.\n"
     "list    shows the trailer words and every member of a setup's payload.\n"
     "extract writes one member of the payload to FILE, read as the setup program reads it.\n"
+    "winget  writes the winget manifests (version, installer, default locale; manifest\n"
+    "        version 1.10.0) of a built setup into DIR. --url is where users download this\n"
+    "        very file; its SHA-256 goes into the manifest, so sign the setup first.\n"
+    "        --publisher and --name default to the setup's installed-programs entry.\n"
     "\n"
     "signing options (the key: a certificate and key file, a PKCS#12 file, or a PKCS#11 token):\n"
     "  --sign-cert FILE       certificate, PEM or DER (may hold the chain)\n"
@@ -60,6 +67,8 @@ int Usage(const std::string& problem) {
 struct Args {
     std::vector<std::string> positional;
     std::string output, arch = "x64", stub;
+    vnpack::WingetOptions winget;
+    bool wingetOption = false;
     vnpack::SigningOptions signing;
     bool noSign = false;
     std::string problem;
@@ -97,6 +106,13 @@ Args ParseArgs(const std::vector<std::string>& argv) {
         else if (s == "--sign-desc") value(o.description);
         else if (s == "--sign-url") value(o.url);
         else if (s == "--no-sign") a.noSign = true;
+        else if (s == "--id") value(a.winget.id), a.wingetOption = true;
+        else if (s == "--url") value(a.winget.installerUrl), a.wingetOption = true;
+        else if (s == "--license") value(a.winget.license), a.wingetOption = true;
+        else if (s == "--short-description") value(a.winget.shortDescription), a.wingetOption = true;
+        else if (s == "--publisher") value(a.winget.publisher), a.wingetOption = true;
+        else if (s == "--name") value(a.winget.packageName), a.wingetOption = true;
+        else if (s == "--locale") value(a.winget.locale), a.wingetOption = true;
         else if (s == "--pass" || s == "--password" || s == "--pin")
             a.problem = s + " is not an option: a password on the command line shows in the process list; use "
                             "--pass-file FILE or --pass-env NAME";
@@ -118,6 +134,8 @@ int Run(const std::vector<std::string>& argv) {
     if (!a.problem.empty()) return Usage(a.problem);
     if (a.positional.empty()) return Usage("no command given");
     const std::string& command = a.positional[0];
+    if (a.wingetOption && command != "winget") return Usage("--id, --url, --license, --short-description, "
+                                                            "--publisher, --name and --locale belong to winget");
     try {
         if (command == "build") {
             if (a.positional.size() != 2) return Usage("build takes one project folder");
@@ -161,6 +179,23 @@ int Run(const std::vector<std::string>& argv) {
             if (a.positional.size() != 3) return Usage("extract takes a setup file and a member name");
             if (a.output.empty()) return Usage("extract needs -o FILE");
             ExtractMember(PathFromUtf8(a.positional[1]), a.positional[2], PathFromUtf8(a.output));
+            return 0;
+        }
+        if (command == "winget") {
+            if (a.positional.size() != 2) return Usage("winget takes one setup file");
+            if (a.output.empty()) return Usage("winget needs -o DIR, the folder for the three manifests");
+            using Needed = std::pair<const std::string*, const char*>;
+            const Needed needed[] = {{&a.winget.id, "--id Publisher.Product"},
+                                     {&a.winget.installerUrl, "--url URL"},
+                                     {&a.winget.license, "--license TEXT"},
+                                     {&a.winget.shortDescription, "--short-description TEXT"}};
+            for (const Needed& n : needed)
+                if (n.first->empty()) return Usage(std::string("winget needs ") + n.second);
+            a.winget.setup = PathFromUtf8(a.positional[1]);
+            a.winget.outputDir = PathFromUtf8(a.output);
+            WingetResult r = WriteWingetManifests(a.winget);
+            for (const std::string& note : r.notes) fprintf(stderr, "vnpack: note: %s\n", note.c_str());
+            for (const fs::path& file : r.files) printf("%s\n", PathToUtf8(file).c_str());
             return 0;
         }
         return Usage("unknown command '" + command + "'");

@@ -4,6 +4,8 @@
 #include "tools/vnpack/name_rules.h"
 #include "tools/vnpack/pack_error.h"
 #include "tools/vnpack/project_parts.h"
+#include "tools/vnpack/registry_rules.h"
+#include "tools/vnpack/uninstall_entry.h"
 
 namespace vnpack {
 
@@ -39,6 +41,7 @@ const OldKey kOldTopLevelKeys[] = {
     {"url_uninst", "write `url_after_uninstall = ...` in [setup]"},
     {"url_cancel", "write `url_on_cancel = ...` in [setup]"},
     {"fixedloc", "remove it; the setup never read it"},
+    {"dirpage", "write `folder_page = ...` in [setup]"},
     {"languages", "write `languages = [...]` in [setup]"},
     {"files", "write `files = ...` in [setup]"},
     {"uninstaller", "write `uninstaller = ...` in [setup]"},
@@ -49,7 +52,9 @@ const OldKey kOldTopLevelKeys[] = {
     {"zones", "write the table as [domain_zones]"},
     {"reg",
      "write the product's own key as `registry_key = 'HKCU\\Software\\Publisher\\Product'` in [product], and "
-     "every other key as a [[registry]] entry with `root = \"HKCU\"`, `key = ...` and [registry.values]"},
+     "every other key as a [[registry]] entry with `root = \"HKCU\"`, `key = ...` and [registry.values]; "
+     "`delete_key = true` becomes `delete_registry_key = true` in [product] or stays `delete_key = true` in the "
+     "[[registry]] entry"},
     {"cds", "write the desktop shortcut as a [[shortcuts]] entry with `where = \"desktop\"`, `name`, `target` and "
             "`description`"},
     {"cp", "write each Start-menu shortcut as a [[shortcuts]] entry with `where = \"programs\"`, `name`, `target`, "
@@ -78,6 +83,8 @@ private:
     void ReadRegistry();
     void ReadRegistryEntry(const toml::table& entry, const std::string& where, DataNode& node);
     void ReadRegistryRoot(const toml::node& at, const std::string& text, const std::string& where, DataNode& node);
+    void ReadWholeKeyDeletion(const toml::node* flag, const std::string& what, DataNode& node);
+    void ReadUninstallEntryTable(const std::string& folder, const std::string& name);
     void ReadShortcuts();
     void ReadAppSettings();
     void ReadUpdate();
@@ -92,6 +99,8 @@ private:
     std::vector<std::string> scrambled_;
     std::string uninstaller_ = "Uninst.exe";
     FilesFolder files_;
+    // every registry entry's key as written, for the check against the installed-programs entry
+    std::vector<std::pair<const toml::node*, const DataNode*>> registryKeys_;
 };
 
 void SettingsReader::RefuseOldFormat() const {
@@ -148,7 +157,7 @@ void SettingsReader::Read() {
     const toml::table& root = t_.Root();
     t_.CheckKeys(root,
                  {"product", "setup", "macros", "windows_languages", "domain_zones", "license", "registry",
-                  "shortcuts", "app_settings", "update", "signing"},
+                  "shortcuts", "uninstall_entry", "app_settings", "update", "signing"},
                  "project.toml");
     if (!root.get("product"))
         t_.Fail("no [product] table: it names the product (name, version, executable, location); see the README");
@@ -213,7 +222,7 @@ void SettingsReader::ReadFiles() {
 void SettingsReader::ReadProduct() {
     const toml::table& product = *product_;
     t_.CheckKeys(product, {"name", "version", "publisher", "executable", "folder", "parent_folder", "location",
-                           "per_user", "registry_key"},
+                           "per_user", "registry_key", "delete_registry_key"},
                  "[product]");
     DataNode& s = p_.settings;
 
@@ -286,6 +295,7 @@ void SettingsReader::ReadProduct() {
     ReadLicenses();
     ReadRegistry();
     ReadShortcuts();
+    ReadUninstallEntryTable(folder, name);
     WriteFilesTree(files_, *s.FindChild("files", true));
     ReadAppSettings();
     ReadUpdate();
@@ -366,6 +376,9 @@ void SettingsReader::ReadRegistry() {
     if (!productKey)
         p_.warnings.push_back(t_.Name() + ": no registry_key in [product]: the setup cannot find an earlier "
                                           "installation's version, folder or language");
+    if (const toml::node* flag = product_->get("delete_registry_key"); flag && !productKey)
+        t_.Fail(*flag, "[product] delete_registry_key without registry_key: name the product's own key as "
+                       "`registry_key = 'HKCU\\Software\\Publisher\\Product'`");
     if (!productKey && !list) return;
     DataNode* reg = s.FindChild("reg", true);
     if (productKey) {
@@ -380,6 +393,8 @@ void SettingsReader::ReadRegistry() {
         DataNode* entry = reg->FindChild("reg", true);
         ReadRegistryRoot(*productKey, text.substr(0, slash), "[product] registry_key", *entry);
         entry->SetWString("key", W(key));
+        ReadWholeKeyDeletion(product_->get("delete_registry_key"), "[product] delete_registry_key", *entry);
+        registryKeys_.emplace_back(productKey, entry);
         DataNode* values = entry->FindChild("values", true);
         values->SetWString("Version", u"#ver#");
         values->SetWString("InstallDir", u"#InstallDir#");
@@ -394,22 +409,18 @@ void SettingsReader::ReadRegistry() {
 }
 
 void SettingsReader::ReadRegistryEntry(const toml::table& entry, const std::string& where, DataNode& node) {
-    t_.CheckKeys(entry, {"root", "key", "values"}, where);
+    t_.CheckKeys(entry, {"root", "key", "delete_key", "values"}, where);
     const toml::node& root = t_.Require(entry, "root", where);
     if (root.is_integer())
         t_.Fail(root, where + " root is a number, as in the old project format; write its name: root = \"HKCU\"");
     ReadRegistryRoot(root, t_.String(root, where + " root"), where, node);
     const toml::node& keyNode = t_.Require(entry, "key", where);
     std::string key = t_.String(keyNode, where + " key");
-    // The uninstaller deletes the key: an empty one would be the whole root.
     if (key.find_first_not_of("\\ ") == std::string::npos)
-        t_.Fail(keyNode, where + " key must name a key below the root; an empty key would make the uninstaller "
-                                 "delete the whole root");
-    if (key.find('#') != std::string::npos)
-        p_.warnings.push_back(t_.Name() + ":" + std::to_string(TomlReader::LineOf(keyNode)) + ": " + where +
-                              " key contains '#': the setup writes the key with macros expanded but the "
-                              "uninstaller deletes it by the text as written, so it will stay behind");
+        t_.Fail(keyNode, where + " key must name a key below the root; an empty key would be the whole root");
     node.SetWString("key", W(key));
+    ReadWholeKeyDeletion(entry.get("delete_key"), where + " delete_key", node);
+    registryKeys_.emplace_back(&keyNode, &node);
     const toml::table* values = OptionalTable(entry, "values", where + " values");
     if (!values) return;
     DataNode* child = node.FindChild("values", true);
@@ -424,6 +435,43 @@ void SettingsReader::ReadRegistryEntry(const toml::table& entry, const std::stri
             t_.Fail(*v, what + " must be a string (REG_SZ) or an integer (REG_DWORD), not " +
                             TomlReader::TypeName(*v) + "; the setup writes no other registry types");
     }
+}
+
+// The uninstallation deletes a key whole only when the project asks for it;
+// a key that others share would take their data with it. Without the flag
+// it deletes only the values the entry wrote.
+void SettingsReader::ReadWholeKeyDeletion(const toml::node* flag, const std::string& what, DataNode& node) {
+    if (!flag || !t_.Bool(*flag, what)) return;
+    std::string key = VN::Utf16ToUtf8(node.GetWString("key", VN::WString()));
+    if (key.find('#') != std::string::npos)
+        t_.Fail(*flag, what + ": a key deleted whole must be written without macros ('#'), so that it can be "
+                              "checked here; leave " + what + " out to delete only the values written");
+    std::string reason;
+    switch (CheckWholeKeyDeletion(node.GetDword("root", 0), key)) {
+        case WholeKeyRule::Allowed:
+            node.SetValue(DataValue::MakeWord("delkey", DataType::Bool, 1));
+            return;
+        case WholeKeyRule::Root:
+            reason = "names the whole root";
+            break;
+        case WholeKeyRule::OutsideSoftware:
+            reason = "is not below Software: it holds settings of the system or of every program";
+            break;
+        case WholeKeyRule::TooShallow:
+            reason = "is shared by many products: only a key at least two levels below Software (such as "
+                     "Software\\Publisher\\Product) is a product's own";
+            break;
+        case WholeKeyRule::SharedClass:
+            reason = "is a file type, a class root or a list of handlers that other programs share";
+            break;
+        case WholeKeyRule::SystemKey:
+            reason = "belongs to Windows: below Software\\Microsoft only an uninstall entry "
+                     "(...\\CurrentVersion\\Uninstall\\NAME) or an App Paths entry is a product's own, and "
+                     "Software\\Policies is the administrators'";
+            break;
+    }
+    t_.Fail(*flag, what + ": the key '" + ShownText(key) + "' " + reason + "; leave " + what +
+                       " out to delete only the values written");
 }
 
 void SettingsReader::ReadShortcuts() {
@@ -494,6 +542,27 @@ void SettingsReader::ReadShortcuts() {
         node->SetWString("f", W(target));
         if (entry.get("description")) node->SetWString("d", W(Text(entry, "description", where, false)));
     }
+}
+
+void SettingsReader::ReadUninstallEntryTable(const std::string& folder, const std::string& name) {
+    const toml::table* table = OptionalTable(t_.Root(), "uninstall_entry", "[uninstall_entry]");
+    if (!table) return;
+    // Macros rather than the texts themselves, as the rest of the project
+    // writes them: a [macros] entry that changes #title# changes the entry too.
+    EntryDefaults defaults;
+    defaults.key = folder;
+    defaults.displayName = name.empty() ? folder : "#title#";
+    defaults.publisher = product_->get("publisher") ? "#pub#" : "";
+    defaults.icon = "#exe#";
+    const toml::node* perUser = product_->get("per_user");
+    defaults.perUser = perUser && perUser->value_or(false);
+    ReadUninstallEntry(t_, *table, defaults, p_.settings, files_.files, uninstaller_);
+    for (const auto& [at, entry] : registryKeys_)
+        if (WritesUninstallEntry(p_.settings, *entry))
+            t_.Fail(*at, "this registry key is the installed-programs entry, which [uninstall_entry] writes: "
+                         "remove it here and give the entry's name, publisher, web pages and icon in "
+                         "[uninstall_entry] (display_name, publisher, url, help_url, icon); the setup adds the "
+                         "version, folder, size and uninstall commands itself");
 }
 
 void SettingsReader::ReadAppSettings() {

@@ -1,0 +1,250 @@
+// unattended.cpp -- the setup's switches, path checks, the rights rule and the product's lock name, portable
+#include "app/unattended.h"
+
+namespace {
+
+char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
+
+bool SameName(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+    return true;
+}
+
+bool IsAsciiLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+
+enum class SwitchValue { None, Required };
+
+enum class SwitchId { Quiet, Passive, Dir, Log, Lang, NoRestart, Help };
+
+struct KnownSwitch {
+    std::u16string_view name;
+    SwitchId id;
+    SwitchValue value;
+    bool installerOnly;
+};
+
+constexpr KnownSwitch kSwitches[] = {
+    {u"quiet", SwitchId::Quiet, SwitchValue::None, false},
+    {u"passive", SwitchId::Passive, SwitchValue::None, false},
+    {u"dir", SwitchId::Dir, SwitchValue::Required, true},
+    {u"log", SwitchId::Log, SwitchValue::Required, false},
+    {u"lang", SwitchId::Lang, SwitchValue::Required, false},
+    {u"norestart", SwitchId::NoRestart, SwitchValue::None, false},
+    {u"?", SwitchId::Help, SwitchValue::None, false},
+};
+
+const KnownSwitch* FindKnownSwitch(std::u16string_view name, StartKind kind) {
+    for (const KnownSwitch& known : kSwitches)
+        if (SameName(name, known.name) && (!known.installerOnly || kind == StartKind::Installer)) return &known;
+    return nullptr;
+}
+
+bool IsDeviceName(std::u16string_view element) {
+    size_t dot = element.find(u'.');
+    std::u16string_view base = element.substr(0, dot);
+    while (!base.empty() && base.back() == u' ') base.remove_suffix(1);
+    static constexpr std::u16string_view kPlain[] = {u"con", u"prn", u"aux", u"nul", u"conin$", u"conout$"};
+    for (std::u16string_view name : kPlain)
+        if (SameName(base, name)) return true;
+    if (base.size() == 4 && (SameName(base.substr(0, 3), u"com") || SameName(base.substr(0, 3), u"lpt")))
+        return base[3] >= u'0' && base[3] <= u'9';
+    return false;
+}
+
+bool IsAcceptableElement(std::u16string_view element) {
+    if (element.empty() || element == u"." || element == u"..") return false;
+    if (element.back() == u'.' || element.back() == u' ') return false;
+    for (char16_t c : element)
+        if (c < 32 || c == u'<' || c == u'>' || c == u':' || c == u'"' || c == u'|' || c == u'?' || c == u'*')
+            return false;
+    return !IsDeviceName(element);
+}
+
+// Every element from `start` on must be acceptable; at least `minimum`.
+bool ElementsAcceptable(std::u16string_view rest, size_t minimum) {
+    size_t count = 0;
+    while (!rest.empty()) {
+        size_t slash = rest.find(u'\\');
+        std::u16string_view element = rest.substr(0, slash);
+        if (!IsAcceptableElement(element)) return false;
+        ++count;
+        if (slash == std::u16string_view::npos) break;
+        rest.remove_prefix(slash + 1);
+    }
+    return count >= minimum;
+}
+
+// FNV-1a, 64 bits, over the UTF-16 units' low and high bytes.
+uint64_t HashText(const VN::WString& text) {
+    uint64_t hash = 14695981039346656037ull;
+    for (char16_t c : text) {
+        c = LowerAscii(c);
+        for (int shift = 0; shift < 16; shift += 8) {
+            hash ^= uint8_t(c >> shift);
+            hash *= 1099511628211ull;
+        }
+    }
+    return hash;
+}
+
+constexpr uint32_t kMachineFolders[] = {
+    0x16,  // CSIDL_COMMON_STARTMENU
+    0x17,  // CSIDL_COMMON_PROGRAMS
+    0x19,  // CSIDL_COMMON_DESKTOPDIRECTORY
+    0x23,  // CSIDL_COMMON_APPDATA
+    0x24,  // CSIDL_WINDOWS
+    0x25,  // CSIDL_SYSTEM
+    0x26,  // CSIDL_PROGRAM_FILES
+    0x29,  // CSIDL_SYSTEMX86
+    0x2a,  // CSIDL_PROGRAM_FILESX86
+    0x2b,  // CSIDL_PROGRAM_FILES_COMMON
+    0x2c,  // CSIDL_PROGRAM_FILES_COMMONX86
+    0x2e,  // CSIDL_COMMON_DOCUMENTS
+};
+
+}  // namespace
+
+OptionsResult ParseRunOptions(const CommandLine& commandLine, StartKind kind, RunOptions* options) {
+    *options = RunOptions();
+    bool quiet = false, passive = false;
+    VN::WString argument;
+    for (size_t position = 0; commandLine.Next(position, argument);) {
+        bool isSwitch = IsSwitch(argument);
+        std::u16string_view name = SwitchName(argument);
+        if (kind == StartKind::Uninstaller && isSwitch && SameName(name, kUninstallFolderSwitch)) continue;
+        const KnownSwitch* known = isSwitch ? FindKnownSwitch(name, kind) : nullptr;
+        if (!known) return {OptionsStatus::UnknownSwitch, argument};
+        bool hasValue = HasSwitchValue(argument);
+        VN::WString value = hasValue ? argument.substr(argument.find(u'=') + 1) : VN::WString();
+        if (known->value == SwitchValue::None && hasValue) return {OptionsStatus::UnexpectedValue, argument};
+        if (known->value == SwitchValue::Required && value.empty()) return {OptionsStatus::MissingValue, argument};
+        switch (known->id) {
+            case SwitchId::Quiet: quiet = true; break;
+            case SwitchId::Passive: passive = true; break;
+            case SwitchId::NoRestart: break;  // accepted: the setup never restarts the machine
+            case SwitchId::Help: options->help = true; break;
+            case SwitchId::Lang: options->language = value; break;
+            case SwitchId::Dir:
+            case SwitchId::Log: {
+                bool isLog = known->id == SwitchId::Log;
+                VN::WString checked = CheckedAbsolutePath(value, isLog);
+                if (checked.empty()) return {OptionsStatus::BadPath, argument};
+                (isLog ? options->logPath : options->folder) = checked;
+                break;
+            }
+        }
+    }
+    options->ui = quiet ? UiLevel::Quiet : passive ? UiLevel::Passive : UiLevel::Full;
+    return {};
+}
+
+OptionsResult ReadStartOptions(const StartDecision& start, const CommandLine& commandLine, RunOptions* options) {
+    *options = RunOptions();
+    if (start.action == StartAction::RefuseNoFolder || start.updateMode || (start.uninstallMode && !start.handedOver))
+        return {};
+    bool uninstaller = start.action == StartAction::Launch || start.uninstallMode;
+    return ParseRunOptions(commandLine, uninstaller ? StartKind::Uninstaller : StartKind::Installer, options);
+}
+
+VN::WString DescribeRefusal(const OptionsResult& result) {
+    VN::WString why;
+    switch (result.status) {
+        case OptionsStatus::Ok: return VN::WString();
+        case OptionsStatus::UnknownSwitch: why = u"Unknown switch: "; break;
+        case OptionsStatus::MissingValue: why = u"This switch needs a value (/name=value): "; break;
+        case OptionsStatus::UnexpectedValue: why = u"This switch takes no value: "; break;
+        case OptionsStatus::BadPath:
+            why = u"Not an absolute path with a drive letter that setup can write to: ";
+            break;
+    }
+    return why + result.argument + u"\n\n" + SwitchesHelpText();
+}
+
+VN::WString SwitchesHelpText() {
+    return u"Switches (/ or -, any letter case, values quoted when they hold blanks):\n"
+           u"/quiet\tno window and no question at all\n"
+           u"/passive\tonly a progress window, no question\n"
+           u"/dir=PATH\tthe installation folder, such as \"C:\\Apps\\Product\"\n"
+           u"/log=PATH\tappend a log of the run to this file\n"
+           u"/lang=CODE\tthe language, such as en or ru\n"
+           u"/norestart\taccepted; setup never restarts Windows\n"
+           u"/?\tthis list\n\n"
+           u"Exit codes of /quiet and /passive runs: 0 done, 5 administrator rights needed,\n"
+           u"1603 failed, 1618 another setup of the product is running,\n"
+           u"1638 this or a newer version is installed, 1639 invalid command line.";
+}
+
+VN::WString CheckedAbsolutePath(const VN::WString& given, bool allowNetwork) {
+    VN::WString path = given;
+    for (char16_t& c : path)
+        if (c == u'/') c = u'\\';
+    while (path.size() > 1 && path.back() == u'\\' && path[path.size() - 2] != u'\\') path.pop_back();
+    constexpr size_t kMaxPath = 260;
+    if (path.size() >= kMaxPath) return VN::WString();
+    std::u16string_view view(path);
+    if (view.size() >= 3 && IsAsciiLetter(view[0]) && view[1] == u':' && view[2] == u'\\')
+        return ElementsAcceptable(view.substr(3), 1) ? path : VN::WString();
+    // "\\server\share\folder": server and share are two elements, then at
+    // least one more; "\\?\" and "\\.\" fail as elements ('?' and '.').
+    if (allowNetwork && view.size() > 2 && view[0] == u'\\' && view[1] == u'\\')
+        return ElementsAcceptable(view.substr(2), 3) ? path : VN::WString();
+    return VN::WString();
+}
+
+bool NeedsMachineRights(const DataNode& settings) {
+    if (const DataNode* reg = settings.FindChild("reg"))
+        for (const auto& entry : reg->Children()) {
+            uint32_t root = entry->GetDword("root", 0xFFFFFFFFu);
+            if (root == 0 || root == 2 || root == 3) return true;
+        }
+    if (const DataNode* location = settings.FindChild("location")) {
+        uint32_t csidl = location->GetDword("csid", 0) & 0xFF;  // without CSIDL_FLAG_CREATE and the like
+        for (uint32_t machine : kMachineFolders)
+            if (csidl == machine) return true;
+    }
+    bool shortcuts = settings.FindChild("cds") || settings.FindChild("cp");
+    return shortcuts && !settings.GetBool("useronly", false);
+}
+
+VN::WString ProductLockName(const DataNode& settings) {
+    VN::WString identity;
+    const DataNode* reg = settings.FindChild("reg");
+    const DataNode* own = reg ? reg->FindChild("reg") : nullptr;
+    if (own && !own->GetWStringRef("key").empty())
+        identity = VN::DecimalText(own->GetDword("root", 0xFFFFFFFFu)) + u"\\" + own->GetWStringRef("key");
+    else
+        identity = settings.GetWStringRef("deffolder");
+    uint64_t hash = HashText(identity);
+    VN::WString name = NeedsMachineRights(settings) ? u"Global\\vnis-setup-" : u"Local\\vnis-setup-";
+    for (int shift = 60; shift >= 0; shift -= 4) name += u"0123456789abcdef"[(hash >> shift) & 0xF];
+    return name;
+}
+
+ExitCode CheckUnattendedStart(const UnattendedFacts& facts) {
+    if (!facts.lockTaken) return ExitCode::AnotherRunning;
+    if (!facts.settingsComplete) return ExitCode::FatalError;
+    if (!facts.uninstall && facts.versionOrder <= 0) return ExitCode::NewerInstalled;
+    if (facts.needsMachineRights && !facts.elevated) return ExitCode::AccessDenied;
+    if (facts.applicationRunning) return ExitCode::FatalError;
+    return ExitCode::Success;
+}
+
+ExitCode UnattendedOutcome(uint32_t errors, bool accessDenied, bool elevated) {
+    if (errors == 0) return ExitCode::Success;
+    return accessDenied && !elevated ? ExitCode::AccessDenied : ExitCode::FatalError;
+}
+
+FolderChoice ChooseUnattendedFolder(bool upgrade, const VN::WString& storedFolder, const VN::WString& folderSwitch) {
+    FolderChoice choice;
+    if (!upgrade) {
+        choice.folder = folderSwitch;
+        return choice;
+    }
+    if (folderSwitch.empty()) return choice;
+    VN::WString stored = storedFolder;
+    while (!stored.empty() && (stored.back() == u'\\' || stored.back() == u'/')) stored.pop_back();
+    choice.ignored = !SameName(stored, folderSwitch);
+    return choice;
+}

@@ -1,0 +1,82 @@
+// run_log.cpp -- formatting the run's log lines and counting its errors, portable
+#include "engine/run_log.h"
+
+#include <atomic>
+
+#include "engine/run_log_platform.h"
+
+namespace {
+
+std::atomic<uint32_t> g_errors{0};
+std::atomic<bool> g_accessDenied{false};
+constexpr uint32_t kAccessDenied = 5;  // ERROR_ACCESS_DENIED; natively EACCES is 13
+
+void AppendNumber(std::string& out, uint32_t value, int digits) {
+    char text[10];
+    for (int i = digits - 1; i >= 0; --i) {
+        text[i] = char('0' + value % 10);
+        value /= 10;
+    }
+    out.append(text, size_t(digits));
+}
+
+}  // namespace
+
+std::string FormatLogLine(const LogTime& time, const VN::WString& text) {
+    std::string line;
+    AppendNumber(line, time.year, 4);
+    line += '-';
+    AppendNumber(line, time.month, 2);
+    line += '-';
+    AppendNumber(line, time.day, 2);
+    line += ' ';
+    AppendNumber(line, time.hour, 2);
+    line += ':';
+    AppendNumber(line, time.minute, 2);
+    line += ':';
+    AppendNumber(line, time.second, 2);
+    line += '.';
+    AppendNumber(line, time.millisecond, 3);
+    line += ' ';
+    VN::WString flat = text;
+    for (char16_t& c : flat)
+        if (c < 32 || c == 0x7F || c == 0x2028 || c == 0x2029) c = u' ';
+    line += VN::Utf16ToUtf8(flat);
+    line += "\r\n";
+    return line;
+}
+
+VN::WString FormatErrorText(const VN::WString& what, uint32_t systemError, const VN::WString& systemMessage) {
+    if (systemError == 0) return what;
+    VN::WString text = what + u": system error " + VN::DecimalText(systemError);
+    VN::WString message = systemMessage;
+    while (!message.empty() && (message.back() == u'\r' || message.back() == u'\n' || message.back() == u' '))
+        message.pop_back();
+    if (!message.empty()) text += u": " + message;
+    return text;
+}
+
+bool OpenRunLog(const VN::WString& path) { return run_log_platform::Open(path); }
+
+void CloseRunLog() { run_log_platform::Close(); }
+
+void LogLine(const VN::WString& text) {
+    if (!run_log_platform::IsOpen()) return;
+    run_log_platform::Append(FormatLogLine(run_log_platform::Now(), text));
+}
+
+void LogError(const VN::WString& what, uint32_t systemError) {
+    ++g_errors;
+    if (systemError == kAccessDenied || systemError == run_log_platform::kNativeAccessDenied) g_accessDenied = true;
+    LogLine(u"error: " + FormatErrorText(what, systemError, run_log_platform::SystemMessage(systemError)));
+}
+
+uint32_t RunErrorCount() { return g_errors; }
+
+bool RunWasDeniedAccess() { return g_accessDenied; }
+
+void ResetRunLog() {
+    CloseRunLog();
+    g_errors = 0;
+    g_accessDenied = false;
+}
