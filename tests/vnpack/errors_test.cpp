@@ -29,6 +29,12 @@ auto Swap(const char* from, const char* to) {
 
 const ErrorCase kCases[] = {
     {"syntax", "project.toml", Swap("per_user = true", "per_user = "), "per_user", "TOML syntax error"},
+    // a header toml++ 3.3.0 would assert on; an earlier mistake is still the one named
+    {"table header without a name", "lang/en.toml", Swap("[title]", "[ #title]"), "[ #title]",
+     "a table header must begin with the table's name"},
+    {"mistake before a header without a name", "project.toml",
+     [](std::string t) { return Replace(t, "per_user = true", "per_user = ") + "[=]\n"; }, "per_user",
+     "TOML syntax error: Error while parsing"},
     {"unknown key", "project.toml", Swap("per_user = true", "per_user = true\ncolour = 1"), "colour",
      "unknown key 'colour'"},
     {"key case", "project.toml", Swap("per_user", "Per_User"), "Per_User", "did you mean 'per_user'"},

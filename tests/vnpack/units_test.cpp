@@ -1,10 +1,12 @@
 // units_test.cpp -- the scrambling permutation, MS-DOS times, and the project rules that need no process
 #include <gtest/gtest.h>
+#include <toml++/toml.h>
 
 #include <numeric>
 
 #include "engine/scramble.h"
 #include "tools/vnpack/name_rules.h"
+#include "tools/vnpack/toml_guard.h"
 #include "tools/vnpack/zip_writer.h"
 
 using namespace vnpack;
@@ -64,4 +66,45 @@ TEST(ProjectRules, WindowsNames) {
     for (const char* ok : {"a.txt", "Uninst.exe", ".hidden", "console.txt", "com10"}) EXPECT_EQ(CheckWindowsName(ok), "") << ok;
     for (const char* bad : {"", "a:b", "x.", "x ", "CON", "aux.txt", "Lpt1.log", "tab\t", "é"})
         EXPECT_NE(CheckWindowsName(bad), "") << bad;
+}
+
+// The headers toml++ 3.3.0 would assert on are found, on the line they are
+// on; brackets that open values, strings and comments are not headers. Every
+// text of the second table is valid TOML, which toml++ reads.
+TEST(TomlGuard, FindsHeadersWithoutAKeyAndOnlyThose) {
+    const struct {
+        const char* text;
+        int line;
+    } refused[] = {
+        {"[#", 1},
+        {"[ =]\n", 1},
+        {"a = 1\n[[@]]\n", 2},
+        {"[[\n", 1},
+        {"[\r\nx = 1\n", 1},
+        {"[[[x]]]\n", 1},
+        {"\xEF\xBB\xBF[,]\n", 1},
+        {"a = [\n  [1],\n]\n\n[ #]\n", 5},
+        {"s = \"\"\"\n[ not a header\n\"\"\"\n[.x]\n", 4},
+        {"s = \"\"\"x\"\"\"\"\"\n[#]\n", 2},
+        {"s = \"\"\"a \\\n  [\\\"\"\"\"\n[!]\n", 3},
+        {"s = '''\n[#\n'''''\n\t[ *]\n", 4},
+        {"s = \"[\" # [ '\n[\"a\"]\n[~]\n", 3},
+    };
+    for (const auto& c : refused) EXPECT_EQ(LineOfHeaderWithoutKey(c.text), c.line) << c.text;
+
+    const char* const accepted[] = {
+        "",
+        "[a]\n[ b . c ]\n[[ d ]]\n[\"q\"]\n['l']\n[-]\n[_0]\n",
+        "a = [ # a comment\n  [ # a nested array\n  1 ],\n  [\n  ],\n]\n",
+        "s = \"\"\"\n[#\n[ =\n\"\"\"\n",
+        "s = '''\n[#\n'''\n",
+        "# [#\n  # [=\n",
+        "k = \"[#\"\nl = '[ ='\n",
+        "t = { a = [1, [2]], b = \"[#\" }\n",
+        "s = \"\"\"a\\\"\"\"\"\nx = 1\n",
+    };
+    for (const char* text : accepted) {
+        EXPECT_EQ(LineOfHeaderWithoutKey(text), 0) << text;
+        EXPECT_NO_THROW(toml::parse(text)) << text;
+    }
 }
