@@ -294,8 +294,8 @@ void SettingsReader::ReadProduct() {
     }
     ReadLicenses();
     ReadRegistry();
-    ReadShortcuts();
     ReadUninstallEntryTable(folder, name);
+    ReadShortcuts();
     WriteFilesTree(files_, *s.FindChild("files", true));
     ReadAppSettings();
     ReadUpdate();
