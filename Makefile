@@ -96,9 +96,11 @@ FUZZ_SECONDS ?= 60
 fuzz: deps
 	scripts/install-deps.sh clang
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD)/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DVNIS_FUZZ=ON
-	cmake --build $(BUILD)/fuzz -j $(JOBS)
+	cmake --build $(BUILD)/fuzz -j $(JOBS) --target fuzzers
 	@for f in $(BUILD)/fuzz/fuzz/fuzz_*; do \
 	  [ -x $$f ] || continue; n=$$(basename $$f); mkdir -p $(BUILD)/fuzz/corpus/$$n; \
+	  if [ -d fuzz/regressions/$$n ]; then \
+	    echo "== $$n: regressions"; $$f fuzz/regressions/$$n/* || exit 1; fi; \
 	  echo "== $$n ($(FUZZ_SECONDS) s)"; \
 	  $$f -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=$(BUILD)/fuzz/ \
 	    $(BUILD)/fuzz/corpus/$$n fuzz/corpus/$$n || exit 1; done
