@@ -32,6 +32,8 @@ const ErrorCase kCases[] = {
     // a header toml++ 3.3.0 would assert on; an earlier mistake is still the one named
     {"table header without a name", "lang/en.toml", Swap("[title]", "[ #title]"), "[ #title]",
      "a table header must begin with the table's name"},
+    {"letter beyond ASCII outside quotes", "lang/ru.toml", Swap("[title]", "[title]\nтекст = \"x\""), "текст",
+     "outside quotes and comments"},
     {"mistake before a header without a name", "project.toml",
      [](std::string t) { return Replace(t, "per_user = true", "per_user = ") + "[=]\n"; }, "per_user",
      "TOML syntax error: Error while parsing"},

@@ -9,36 +9,20 @@
 
 namespace vnpack {
 
-namespace {
-
-size_t StartOfLine(std::string_view text, int line) {
-    size_t at = 0;
-    for (int n = 1; n < line && at != std::string_view::npos; ++n) {
-        at = text.find('\n', at);
-        if (at != std::string_view::npos) ++at;
-    }
-    return at == std::string_view::npos ? text.size() : at;
-}
-
-}  // namespace
-
 TomlReader::TomlReader(const std::vector<uint8_t>& bytes, std::string shownName) : name_(std::move(shownName)) {
     std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    // A header toml++ would assert on is refused before it parses it; the
-    // text before that header is parsed alone, so an earlier mistake is
-    // still the one reported.
-    const int badHeader = LineOfHeaderWithoutKey(text);
-    if (badHeader) text = text.substr(0, StartOfLine(text, badHeader));
+    // What toml++ would assert on, or read into undefined behaviour, is
+    // refused before it parses; the statements before it are parsed alone
+    // first, so an earlier mistake is still the one reported.
+    const TomlHazard hazard = FindTomlHazard(text);
+    if (hazard.problem) text = text.substr(0, hazard.statementStart);
     try {
         root_ = toml::parse(text, name_);
     } catch (const toml::parse_error& e) {
         throw PackError(name_, static_cast<int>(e.source().begin.line),
                         "TOML syntax error: " + std::string(e.description()));
     }
-    if (badHeader)
-        throw PackError(name_, badHeader,
-                        "TOML syntax error: a table header must begin with the table's name after its '[' or "
-                        "'[[', such as [product] or [[shortcuts]]");
+    if (hazard.problem) throw PackError(name_, hazard.line, std::string("TOML syntax error: ") + hazard.problem);
 }
 
 void TomlReader::Fail(const toml::node& at, const std::string& what) const {
