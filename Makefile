@@ -49,6 +49,7 @@ demo: native win64 win32
 	cp $(BUILD)/native/tools/vndt/vndt $(BUILD)/native/tools/vnpack/vnpack $(OUT)/bin/
 	cp $(BUILD)/win64/app/vnsetup.exe $(OUT)/share/vnis/vnsetup-x64.exe
 	cp $(BUILD)/win32/app/vnsetup.exe $(OUT)/share/vnis/vnsetup-x86.exe
+	cp tools/vnpack/project.schema.json $(OUT)/share/vnis/
 	SOURCE_DATE_EPOCH=$(DEMO_EPOCH) $(OUT)/bin/vnpack build $(BUILD)/win64/$(LUMIVOX) -o $(OUT)/lumivox-setup.exe --arch x64
 	SOURCE_DATE_EPOCH=$(DEMO_EPOCH) $(OUT)/bin/vnpack build $(BUILD)/win32/$(LUMIVOX) -o $(OUT)/lumivox-setup-x86.exe --arch x86
 	@ls -l $(OUT)/lumivox-setup.exe $(OUT)/lumivox-setup-x86.exe

@@ -42,7 +42,22 @@ def projects():
     yield "bench/make_payload.py", template.replace("\\\\", "\\").format(title="Bench")
 
 
-for name, text in projects():
+def init_project():
+    """the project.toml `vnpack init` writes"""
+    with tempfile.TemporaryDirectory() as work:
+        program = os.path.join(work, "App.exe")
+        with open(program, "wb") as f:
+            f.write(b"MZ")
+        r = subprocess.run([vnpack, "init", os.path.join(work, "p"), "--name", "App", "--exe", program],
+                           capture_output=True, text=True)
+        if r.returncode != 0:
+            failures.append("vnpack init failed: " + r.stderr)
+            return ""
+        with open(os.path.join(work, "p", "project.toml"), encoding="utf-8") as f:
+            return f.read()
+
+
+for name, text in [*projects(), ("vnpack init's project", init_project())]:
     errors = [e.message for e in validator.iter_errors(tomllib.loads(text))]
     if errors:
         failures.append(f"{name}: not valid under the schema: {errors}")

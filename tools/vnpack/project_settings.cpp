@@ -4,6 +4,7 @@
 #include "tools/vnpack/name_rules.h"
 #include "tools/vnpack/pack_error.h"
 #include "tools/vnpack/project_parts.h"
+#include "tools/vnpack/project_template.h"
 #include "tools/vnpack/registry_rules.h"
 #include "tools/vnpack/uninstall_entry.h"
 
@@ -357,6 +358,10 @@ void SettingsReader::ReadLicenses() {
             t_.Fail(*v, "licence file " + shown + " is not an RTF document (it must begin with {\\rtf)");
         node->SetValue(DataValue::MakeBlob(code, rtf.data(), static_cast<uint32_t>(rtf.size())));
         p_.newestInput = std::max(p_.newestInput, facts.mtime);
+        if (std::search(rtf.begin(), rtf.end(), std::begin(kLicensePlaceholderMark),
+                        std::end(kLicensePlaceholderMark) - 1) != rtf.end())
+            p_.warnings.push_back(shown + " is the placeholder licence vnpack init wrote: replace it with your "
+                                          "product's licence (an RTF document) before you ship the setup");
     }
 }
 

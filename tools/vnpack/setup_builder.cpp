@@ -193,6 +193,17 @@ std::vector<uint8_t> BuildUninstaller(const std::vector<uint8_t>& stub, const st
     return std::move(sink.Bytes());
 }
 
+BuildResult CheckSetup(const BuildOptions& options) {
+    Project project = LoadProject(options.projectDir);
+    SetMainFilesSize(project, 0);  // the uninstaller, some 100 KiB, is not known without a stub
+    SigningOptions signing = project.signing.OverriddenBy(options.signing);
+    if (!options.noSign && signing.Any()) Signer check(signing);
+    BuildResult result;
+    result.warnings = project.warnings;
+    result.memberCount = static_cast<uint32_t>(project.files.size());
+    return result;
+}
+
 BuildResult BuildSetup(const BuildOptions& options) {
     Project project = LoadProject(options.projectDir);
     BuildResult result;
