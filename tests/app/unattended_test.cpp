@@ -17,9 +17,10 @@ TEST(Unattended, SwitchesAreReadOrRefusedWithTheArgumentThatFailed) {
         VN::WString line;
         OptionsStatus status;
         std::string refused;  // the argument named back
-        UiLevel ui;
-        std::string folder, log, language;
-        bool help;
+        // what an accepted line gives; a refused one leaves them out
+        UiLevel ui = UiLevel::Full;
+        std::string folder = "", log = "", language = "";
+        bool help = false;
     } cases[] = {
         {StartKind::Installer, u"", OptionsStatus::Ok, "", UiLevel::Full, "", "", "", false},
         {StartKind::Installer, u"/quiet", OptionsStatus::Ok, "", UiLevel::Quiet, "", "", "", false},
@@ -96,7 +97,9 @@ TEST(Unattended, LegacyStartsTakeNoSwitches) {
         OptionsResult result = ReadStartOptions(DecideStart(c.mode, line), line, &options);
         std::string label = std::to_string(c.mode) + " '" + Narrow(c.line) + "'";
         EXPECT_EQ(result.status, c.status) << label;
-        if (result.status == OptionsStatus::Ok) EXPECT_EQ(options.ui, c.ui) << label;
+        if (result.status == OptionsStatus::Ok) {
+            EXPECT_EQ(options.ui, c.ui) << label;
+        }
     }
 }
 
