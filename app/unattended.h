@@ -13,8 +13,8 @@
 enum class ExitCode : int {
     Success = 0,
     AccessDenied = 5,           // the product needs administrator rights the run lacks
-    Cancelled = 1602,           // reserved: an unattended run offers no way to cancel
-    FatalError = 1603,          // a file, folder or registry write failed, damaged payload, program running
+    Cancelled = 1602,           // never: an unattended run cannot be cancelled (nothing rolls back)
+    FatalError = 1603,          // a write or a removal failed, damaged payload, program running
     AnotherRunning = 1618,      // a setup of the same product holds its lock
     NewerInstalled = 1638,      // the installed version is equal or newer: nothing changed
     InvalidCommandLine = 1639,  // unknown switch, missing value, refused path: nothing changed
