@@ -2,6 +2,7 @@
 #include "engine/settings.h"
 
 #include "app/paths.h"
+#include "engine/install_folder.h"
 #include "engine/platform.h"
 #include "engine/setup_state.h"
 #include "engine/version.h"
@@ -9,8 +10,11 @@
 #include "texts/macros.h"
 
 void SetInstallFolder(const VN::WString& folder) {
-    GetSetupState().installFolder = folder;
+    SetupState& state = GetSetupState();
+    state.installFolder = folder;
     SetMacro(u"#InstallDir#", folder);
+    // The uninstaller looks for the log in the folder it removes.
+    if (!state.uninstallMode) state.logPath = CombinePath(folder, UninstallLog::kFileName);
 }
 
 VN::WString LocationToPath(const DataNode& location) {
@@ -49,14 +53,29 @@ void ReadSettings(const DataNode& settings) {
     state.defaultFolderName = settings.GetWString("deffolder", VN::WString());
     if (const DataNode* location = settings.FindChild("location"))
         SetInstallFolder(CombinePath(LocationToPath(*location), state.defaultFolderName));
-    if (state.updateMode) {
-        // An update goes where the earlier installation went.
-        if (auto stored = ReadAppRegistryValue(u"InstallDir")) SetInstallFolder(*stored);
+    // An update, and a newer version installed through the wizard, go where
+    // the earlier installation went; a second copy elsewhere would be left
+    // behind by the uninstaller. A stored value that is no absolute local
+    // folder counts as absent.
+    state.storedInstallFolder = false;
+    if (!state.uninstallMode) {
+        VN::WString stored;
+        if (auto text = ReadAppRegistryValue(u"InstallDir");
+            text && CheckFolderPath(*text, PathRoom(), &stored) == FolderProblem::None) {
+            SetInstallFolder(stored);
+            state.storedInstallFolder = true;
+        }
     }
 
     state.payloadVersion = settings.GetWString("ver", VN::WString());
     SetMacro(u"#ver#", state.payloadVersion);
     state.userOnly = settings.GetBool("useronly", false);
+}
+
+bool OffersFolderChoice() {
+    const SetupState& state = GetSetupState();
+    if (state.updateMode || state.uninstallMode || state.storedInstallFolder) return false;
+    return state.settings.GetBool("dirpage", false);
 }
 
 bool IsNewerVersion() {

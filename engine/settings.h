@@ -11,8 +11,15 @@
 // user-only flag.
 void ReadSettings(const DataNode& settings);
 
-// Stores the installation folder and makes "#InstallDir#" name it.
+// Stores the installation folder and makes "#InstallDir#" name it; outside
+// uninstall mode the uninstall log's path follows it.
 void SetInstallFolder(const VN::WString& folder);
+
+// Whether the wizard lets the user choose the installation folder: when the
+// settings ask for it ("dirpage"), in a wizard installation only, and not
+// when an earlier installation stored its folder (the product stays where
+// it is). Every run mode that installs without asking must answer false.
+bool OffersFolderChoice();
 
 // The folder a node with "csid" (a shell folder; 0 for none) and "path"
 // (macros) names.

@@ -12,15 +12,13 @@
 
 namespace {
 
-constexpr const char16_t* kLogName = u"uninst.dat";
-
 void PrepareLog(SetupState& state) {
     if (state.uninstallMode) {
-        state.logPath = CombinePath(state.uninstallFolder, kLogName);
+        state.logPath = CombinePath(state.uninstallFolder, UninstallLog::kFileName);
         state.log.Load(state.logPath);
         return;
     }
-    state.logPath = CombinePath(state.installFolder, kLogName);
+    // The log's path follows the installation folder (SetInstallFolder).
     if (state.updateMode) {
         state.log.Load(state.logPath);
         return;

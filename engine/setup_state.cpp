@@ -16,6 +16,7 @@ void ResetSetupState() {
     state.settings.Clear();
     state.settings.SetName(std::string());
     state.installFolder.clear();
+    state.storedInstallFolder = false;
     state.uninstallFolder.clear();
     state.defaultFolderName.clear();
     state.payloadVersion.clear();

@@ -20,6 +20,7 @@ struct SetupState {
     DataNode settings;          // the decoded settings tree
 
     VN::WString installFolder;    // empty until the settings or the registry name it
+    bool storedInstallFolder = false;  // the registry named it: an earlier installation went there
     VN::WString uninstallFolder;  // in uninstall mode; always ends with a backslash
     VN::WString defaultFolderName;
     VN::WString payloadVersion;

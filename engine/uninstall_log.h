@@ -32,6 +32,8 @@
 class UninstallLog {
 public:
     static constexpr const char* kRootName = "Kestrova Setup Uninstall Log";
+    // in the installation folder, beside what it records
+    static constexpr const char16_t* kFileName = u"uninst.dat";
 
     UninstallLog();
     ~UninstallLog();

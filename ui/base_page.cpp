@@ -25,7 +25,7 @@ bool SkinBackgroundResult(LRESULT& result) {
     return true;
 }
 
-CBasePage::CBasePage(const PageSpec& page)
+CBasePage::CBasePage(const PageDefinition& page)
     : CDialogWindow(page.templateId),
       key_(page.key),
       framed_(page.framed),
@@ -49,6 +49,14 @@ bool CBasePage::OnShow() {
     if (focusControl_ == 0) return false;
     SendMessageW(Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetItem(focusControl_)), TRUE);
     return true;
+}
+
+void CBasePage::EnableNext(bool enabled) {
+    next_.enabled = enabled;
+    // Only the current page is visible; the frame applies the state of the
+    // others when it shows them.
+    if (GetWindowLongPtrW(Handle(), GWL_STYLE) & WS_VISIBLE)
+        EnableWindow(GetDlgItem(GetParent(Handle()), IDOK), enabled);
 }
 
 void CBasePage::PaintWelcomeArtwork() {

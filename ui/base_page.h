@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "ui/page_table.h"
 #include "ui/window/dialog_window.h"
-#include "ui/wizard_model.h"
 
 // Sets the caption of every direct child of `window` that has an id from
 // the value of that id (in decimal) under `key`; an empty or missing value
@@ -16,7 +16,7 @@ void ApplyControlTexts(HWND window, const std::string& key, bool setCaption);
 // shows it when it becomes current and asks it through the three hooks.
 class CBasePage : public CDialogWindow {
 public:
-    explicit CBasePage(const PageSpec& page);
+    explicit CBasePage(const PageDefinition& page);
 
     // The header texts and the control captions from the language pack.
     virtual void LoadTexts();
@@ -39,6 +39,9 @@ protected:
     std::string TextKey() const;
     // The start and finish pages' artwork: "bg" under the top band "header".
     void PaintWelcomeArtwork();
+    // Enables or greys the frame's Next button for this page, at once when
+    // the page is current and otherwise when it is shown next.
+    void EnableNext(bool enabled);
 
 private:
     std::string key_;

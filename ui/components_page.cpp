@@ -140,7 +140,7 @@ bool ApplicationIsClosed(HWND owner) {
     return false;
 }
 
-CComponentsPage::CComponentsPage() : CBasePage(GetPageSpec(PageKind::Components, GetSetupState().uninstallMode)) {}
+CBasePage* NewComponentsPage(const PageDefinition& page) { return new CComponentsPage(page); }
 
 CComponentsPage::~CComponentsPage() {
     // The window (and the tree that shows the pictures) goes first.
@@ -277,6 +277,5 @@ void CComponentsPage::Describe(HTREEITEM item) {
 }
 
 void CComponentsPage::UpdateSpaceText() {
-    VN::WString text = GetText("tSpaceR") + u' ' + FormatSize(SelectedSize(GetSetupState().components));
-    SetItemText(IDC_COMPONENTS_SPACE, text);
+    SetItemText(IDC_COMPONENTS_SPACE, SpaceText("tSpaceR", SelectedSize(GetSetupState().components)));
 }

@@ -22,7 +22,7 @@ bool ApplicationIsClosed(HWND owner);
 // 0 unchecked, 1 checked, 2 and 3 the same greyed (a required component).
 class CComponentsPage : public CBasePage {
 public:
-    CComponentsPage();
+    explicit CComponentsPage(const PageDefinition& page) : CBasePage(page) {}
     ~CComponentsPage() override;
 
     bool CanLeave() override;

@@ -1,4 +1,4 @@
-// format_size.cpp -- the "Space required:" text: a byte count in KB, MB or GB with one decimal
+// format_size.cpp -- the "Space required:" and "Space available:" texts: a byte count in KB, MB or GB with one decimal
 #include "ui/format_size.h"
 
 #include "texts/text_lookup.h"
@@ -41,3 +41,5 @@ VN::WString FormatSize(uint64_t bytes) {
     SizeParts parts = SplitSize(bytes);
     return VN::AnsiToWide(parts.number) + u' ' + GetText(parts.unitKey);
 }
+
+VN::WString SpaceText(const char* labelKey, uint64_t bytes) { return GetText(labelKey) + u' ' + FormatSize(bytes); }

@@ -1,4 +1,4 @@
-// format_size.h -- the "Space required:" text: a byte count in KB, MB or GB with one decimal
+// format_size.h -- the "Space required:" and "Space available:" texts: a byte count in KB, MB or GB with one decimal
 #pragma once
 
 #include <cstdint>
@@ -18,3 +18,6 @@ SizeParts SplitSize(uint64_t bytes);
 
 // The number, a blank and the unit's text in the current language.
 VN::WString FormatSize(uint64_t bytes);
+
+// The text of `labelKey` ("tSpaceR", "tSpaceA"), a blank and the size.
+VN::WString SpaceText(const char* labelKey, uint64_t bytes);

@@ -24,7 +24,7 @@ void StartRun(CProgressReceiver* receiver) {
     if (!StartSetupWorker()) SetupWorker();
 }
 
-CInstallingPage::CInstallingPage() : CBasePage(GetPageSpec(PageKind::Installing, GetSetupState().uninstallMode)) {}
+CBasePage* NewInstallingPage(const PageDefinition& page) { return new CInstallingPage(page); }
 
 CInstallingPage::~CInstallingPage() { SetProgressReceiver(nullptr); }
 

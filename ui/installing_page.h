@@ -11,7 +11,7 @@
 // it returns. At the end the page presses Next for the user.
 class CInstallingPage : public CBasePage, public CProgressReceiver {
 public:
-    CInstallingPage();
+    explicit CInstallingPage(const PageDefinition& page) : CBasePage(page) {}
     ~CInstallingPage() override;
 
     bool OnShow() override;

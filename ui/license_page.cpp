@@ -25,7 +25,7 @@ void StreamRtf(HWND control, VN::MemoryStream& rtf) {
 
 }  // namespace
 
-CLicensePage::CLicensePage() : CBasePage(GetPageSpec(PageKind::License, false)) {}
+CBasePage* NewLicensePage(const PageDefinition& page) { return new CLicensePage(page); }
 
 bool CLicensePage::OnShow() {
     SetFocus(agreement_);

@@ -5,7 +5,7 @@
 
 class CLicensePage : public CBasePage {
 public:
-    CLicensePage();
+    explicit CLicensePage(const PageDefinition& page) : CBasePage(page) {}
 
     bool OnShow() override;
 

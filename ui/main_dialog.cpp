@@ -7,20 +7,13 @@
 #include "engine/settings.h"
 #include "engine/setup_state.h"
 #include "texts/text_lookup.h"
-#include "ui/components_page.h"
-#include "ui/installing_page.h"
-#include "ui/license_page.h"
+#include "ui/page_table.h"
 #include "ui/resources/resource_ids.h"
-#include "ui/start_finish_pages.h"
-#include "ui/uninstall_page.h"
 #include "ui/update_dialog.h"
 #include "ui/window/window_helpers.h"
 #include "ui/window/window_module.h"
 
 namespace {
-
-// Asks the frame to read its texts again (the language has changed).
-constexpr UINT kReloadTexts = WM_USER + 1;
 
 void Move(HWND window, const UI::Rect& r) {
     if (!window) return;
@@ -31,18 +24,6 @@ void Move(HWND window, const UI::Rect& r) {
 void ShowEnabled(HWND window, bool shown) {
     ShowWindow(window, shown ? SW_SHOW : SW_HIDE);
     EnableWindow(window, shown);
-}
-
-std::unique_ptr<CBasePage> MakePage(PageKind kind) {
-    switch (kind) {
-        case PageKind::Start: return std::make_unique<CStartPage>();
-        case PageKind::License: return std::make_unique<CLicensePage>();
-        case PageKind::Components: return std::make_unique<CComponentsPage>();
-        case PageKind::Uninstall: return std::make_unique<CUninstallPage>();
-        case PageKind::Installing: return std::make_unique<CInstallingPage>();
-        case PageKind::Finish: return std::make_unique<CFinishPage>();
-    }
-    return nullptr;
 }
 
 }  // namespace
@@ -72,7 +53,7 @@ bool CMainDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) {
             switch (LOWORD(wParam)) {
                 case IDOK: OnNext(); return true;
                 case IDCANCEL: OnCancel(); return true;
-                case IDC_BACK: GoBack(); return true;
+                case IDC_BACK: Step(-1); return true;
             }
             return false;
         case WM_PAINT: {
@@ -81,9 +62,6 @@ bool CMainDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) {
             EndPaint(Handle(), &paint);
             return true;
         }
-        case kReloadTexts:
-            ReloadTexts();
-            return true;
     }
     return false;
 }
@@ -127,14 +105,14 @@ void CMainDlg::SetIcons() {
 }
 
 void CMainDlg::CreatePages() {
-    size_t count = 0;
-    const PageKind* kinds = PageSequence(GetSetupState().uninstallMode, count);
-    for (size_t i = 0; i < count; ++i) AddPage(MakePage(kinds[i]));
+    WizardPages sequence = PagesOf(WizardRun{GetSetupState().uninstallMode, OffersFolderChoice()});
+    for (size_t i = 0; i < sequence.count; ++i) AddPage(*sequence.rows[i]);
 }
 
 // A page whose window cannot be created keeps its place; showing it then
 // shows nothing.
-void CMainDlg::AddPage(std::unique_ptr<CBasePage> page) {
+void CMainDlg::AddPage(const PageDefinition& definition) {
+    std::unique_ptr<CBasePage> page(definition.create(definition));
     page->SetIndex(static_cast<int>(pages_.size()));
     page->Create(Handle());
     pages_.push_back(std::move(page));
@@ -196,13 +174,15 @@ bool CMainDlg::OnLastPage() const {
     return current_ && static_cast<size_t>(current_->Index()) + 1 == pages_.size();
 }
 
-void CMainDlg::GoNext() {
-    if (current_ && current_->CanLeave()) ShowPage(static_cast<size_t>(current_->Index()) + 1);
-}
-
-// The Back button's state is not consulted: the command alone decides.
-void CMainDlg::GoBack() {
-    if (current_ && current_->Index() > 0) ShowPage(static_cast<size_t>(current_->Index()) - 1);
+// The one way between pages. Forward the page is asked first; back it is
+// not, and the Back button's state is not consulted: the command alone
+// decides.
+void CMainDlg::Step(int delta) {
+    if (!current_) return;
+    int target = current_->Index() + delta;
+    if (target < 0 || static_cast<size_t>(target) >= pages_.size()) return;
+    if (delta > 0 && !current_->CanLeave()) return;
+    ShowPage(static_cast<size_t>(target));
 }
 
 void CMainDlg::OnNext() {
@@ -212,7 +192,7 @@ void CMainDlg::OnNext() {
         case NextAction::Ignore:
             return;
         case NextAction::GoNext:
-            GoNext();
+            Step(+1);
             return;
         case NextAction::Close:
             if (decision.openUninstallPage) OpenExitPage(true);
@@ -241,12 +221,6 @@ void CMainDlg::OnCancel() {
             break;
     }
     CloseWizard(decision.exitCode);
-}
-
-// The caption stays; the buttons follow at the next page change.
-void CMainDlg::ReloadTexts() {
-    for (auto& page : pages_) page->LoadTexts();
-    UpdateHeader();
 }
 
 void CMainDlg::TearDown() {

@@ -27,16 +27,14 @@ private:
     void Initialize();
     void SetIcons();
     void CreatePages();
-    void AddPage(std::unique_ptr<CBasePage> page);
+    void AddPage(const PageDefinition& definition);
     void LayoutChildren();
     void ShowPage(size_t index);
     void ApplyButton(int id, const ButtonState& state);
     void UpdateHeader();
-    void GoNext();
-    void GoBack();
+    void Step(int delta);
     void OnNext();
     void OnCancel();
-    void ReloadTexts();
     void TearDown();
     void OpenExitPage(bool afterUninstall);
     void CloseWizard(int code);

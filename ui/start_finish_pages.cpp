@@ -38,7 +38,7 @@ bool HandleWelcomeMessage(UINT msg, LRESULT& result) {
 
 }  // namespace
 
-CStartPage::CStartPage() : CBasePage(GetPageSpec(PageKind::Start, GetSetupState().uninstallMode)) {}
+CBasePage* NewStartPage(const PageDefinition& page) { return new CStartPage(page); }
 
 bool CStartPage::HandleMessage(UINT msg, WPARAM, LPARAM, LRESULT& result) {
     switch (msg) {
@@ -67,7 +67,7 @@ void CStartPage::Layout() {
     Move(body_, layout.body);
 }
 
-CFinishPage::CFinishPage() : CBasePage(GetPageSpec(PageKind::Finish, GetSetupState().uninstallMode)) {}
+CBasePage* NewFinishPage(const PageDefinition& page) { return new CFinishPage(page); }
 
 bool CFinishPage::HandleMessage(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) {
     switch (msg) {

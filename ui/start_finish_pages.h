@@ -7,7 +7,7 @@
 // left and the title in the skin font "welcome".
 class CStartPage : public CBasePage {
 public:
-    CStartPage();
+    explicit CStartPage(const PageDefinition& page) : CBasePage(page) {}
 
 protected:
     bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
@@ -24,7 +24,7 @@ private:
 // the installed application starts when the wizard closes.
 class CFinishPage : public CBasePage {
 public:
-    CFinishPage();
+    explicit CFinishPage(const PageDefinition& page) : CBasePage(page) {}
 
 protected:
     bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;

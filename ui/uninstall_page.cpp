@@ -5,7 +5,7 @@
 #include "ui/components_page.h"
 #include "ui/resources/resource_ids.h"
 
-CUninstallPage::CUninstallPage() : CBasePage(GetPageSpec(PageKind::Uninstall, GetSetupState().uninstallMode)) {}
+CBasePage* NewUninstallPage(const PageDefinition& page) { return new CUninstallPage(page); }
 
 bool CUninstallPage::CanLeave() { return ApplicationIsClosed(Handle()); }
 

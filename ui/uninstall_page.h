@@ -5,7 +5,7 @@
 
 class CUninstallPage : public CBasePage {
 public:
-    CUninstallPage();
+    explicit CUninstallPage(const PageDefinition& page) : CBasePage(page) {}
 
     // Not while the application runs from its folder.
     bool CanLeave() override;

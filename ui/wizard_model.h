@@ -1,4 +1,4 @@
-// wizard_model.h -- the wizard as data: its pages, their button states, the layout and the frame's decisions
+// wizard_model.h -- the wizard's arithmetic: button states, text keys, the layout and the frame's decisions
 #pragma once
 
 #include <cstddef>
@@ -13,24 +13,6 @@ struct ButtonState {
     bool enabled = true;
     int textKey = 0;
 };
-
-enum class PageKind { Start, License, Components, Uninstall, Installing, Finish };
-
-// What the frame needs to know about a page before it exists.
-struct PageSpec {
-    unsigned templateId = 0;
-    const char* key = "";  // the page's key in the language pack, without the uninstall suffix
-    bool framed = false;   // under the header panel, at its template size
-    ButtonState back;
-    ButtonState next;
-    ButtonState cancel;
-    int focusControl = 0;  // 0: the frame places the focus
-};
-
-PageSpec GetPageSpec(PageKind kind, bool uninstallMode);
-
-// The pages in the order the wizard walks them.
-const PageKind* PageSequence(bool uninstallMode, size_t& count);
 
 // "PS" becomes "PSU" in uninstall mode: the uninstall wizard has texts of its own.
 std::string PageTextKey(const char* key, bool uninstallMode);

@@ -48,6 +48,9 @@
 //   command [--window W] --id N                (posted WM_COMMAND with id N, as a page or a
 //                                               worker sends it; whatever the button's state)
 //   select-combo [--window W] --id N INDEX     (CB_SETCURSEL, then CBN_SELCHANGE to the parent)
+//   type [--window W] --id N TEXT              (into an edit box as the keyboard would: its text
+//                                               selected, then one posted WM_CHAR per character,
+//                                               so the typed text replaces it)
 //   key [--window W] [--alt 1] VK              (to the focused control: ESCAPE RETURN TAB SPACE
 //                                               UP DOWN LEFT RIGHT F4, or a number; --alt
 //                                               sends it as a system key, with Alt held)
@@ -301,6 +304,7 @@ private:
     bool Click(const Arguments& args, std::string& error);
     bool SelectCombo(const Arguments& args, std::string& error);
     bool Key(const Arguments& args, std::string& error);
+    bool Type(const Arguments& args, std::string& error);
     bool Close(const Arguments& args, std::string& error);
     bool WaitClosed(const Arguments& args, std::string& error);
     bool Pid(const Arguments& args, std::string& error);
@@ -944,6 +948,24 @@ bool Session::Key(const Arguments& args, std::string& error) {
     return true;
 }
 
+bool Session::Type(const Arguments& args, std::string& error) {
+    HWND edit = nullptr;
+    if (!ResolveControl(args, edit, error)) return false;
+    if (args.positional.size() != 1) {
+        error = "type needs one text (quote it when it has blanks)";
+        return false;
+    }
+    if (!IsWindowEnabled(edit) || !IsWindowVisible(edit)) {
+        error = "control " + ToUtf8(args.Get(L"--id")) + " is disabled or hidden";
+        return false;
+    }
+    // Posted after the selection, in order, through the target's own
+    // message loop, as keystrokes arrive.
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    for (wchar_t c : args.positional[0]) PostMessageW(edit, WM_CHAR, c, 1);
+    return true;
+}
+
 bool Session::Close(const Arguments& args, std::string& error) {
     HWND window = nullptr;
     if (!ResolveWindow(args, window, error)) return false;
@@ -1420,6 +1442,7 @@ bool Session::Execute(const std::vector<std::wstring>& words, std::string& error
     if (command == L"click") return Click(args, error);
     if (command == L"select-combo") return SelectCombo(args, error);
     if (command == L"key") return Key(args, error);
+    if (command == L"type") return Type(args, error);
     if (command == L"close") return Close(args, error);
     if (command == L"wait-closed") return WaitClosed(args, error);
     if (command == L"pid") return Pid(args, error);

@@ -5,6 +5,7 @@
 #   WORK/lumivox-uninst.exe  the same with the uninstaller's mode word (2) in its
 #                            trailer, as the launcher leaves its copy
 #   WORK/plain.exe           the example with a skin without pictures or fonts
+#   WORK/folder.exe          the example with the folder page (dirpage)
 #   WORK/bulk.exe            the example with 6000 more small files, so that a run
 #                            lasts a few seconds under Wine
 #   WORK/extra.exe           the example with 300 more small files in extra/: an
@@ -39,6 +40,11 @@ mkdir "$work/plain-project/skin"
 printf '[images]\n[fonts]\n[colors]\n' >"$work/plain-project/skin/skin.toml"
 "$vnpack" build "$work/plain-project" -o "$work/plain.exe" --arch x64 --stub "$stub" >/dev/null
 rm -rf "$work/plain-project"
+
+cp -r "$project" "$work/folder-project"
+{ echo 'dirpage = true'; cat "$project/project.toml"; } >"$work/folder-project/project.toml"
+"$vnpack" build "$work/folder-project" -o "$work/folder.exe" --arch x64 --stub "$stub" >/dev/null
+rm -rf "$work/folder-project"
 
 cp -r "$project" "$work/bulk-project"
 mkdir "$work/bulk-project/files/bulk"

@@ -35,7 +35,8 @@ walk() {
         exit 1
     }
 }
-walk screenshots_install.vds --expect-exit 2 -- "$work/setups/lumivox.exe"
+# the example with the folder page, to show it too
+walk screenshots_install.vds --expect-exit 2 -- "$work/setups/folder.exe"
 # an update over an older version, long enough (bulk) to be seen
 hooks=$here/prefix-hooks.sh
 walk screenshots_update.vds --expect-exit 0 \

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "ui/page_table.h"
 #include "ui/resources/resource_ids.h"
 #include "ui/wizard_model.h"
 
@@ -48,24 +49,16 @@ TEST(WizardLayout, WelcomeBodyFollowsThePageHeightOnlyOnTheStartPage) {
     }
 }
 
-TEST(PageTable, SequencesPerMode) {
-    size_t count = 0;
-    const PageKind* install = PageSequence(false, count);
-    EXPECT_EQ(std::vector<PageKind>(install, install + count),
-              (std::vector<PageKind>{PageKind::Start, PageKind::License, PageKind::Components,
-                                     PageKind::Installing, PageKind::Finish}));
-    const PageKind* uninstall = PageSequence(true, count);
-    EXPECT_EQ(std::vector<PageKind>(uninstall, uninstall + count),
-              (std::vector<PageKind>{PageKind::Start, PageKind::Uninstall, PageKind::Installing,
-                                     PageKind::Finish}));
+TEST(PageTable, TextKeysOfTheUninstallWizard) {
     EXPECT_EQ(PageTextKey("PS", false), "PS");
     EXPECT_EQ(PageTextKey("PS", true), "PSU");
     EXPECT_EQ(PageTextKey("PU", true), "PUU");
 }
 
+// What each page of a wizard must be; `made` names the factory that makes
+// its class.
 struct PageCase {
-    PageKind kind;
-    bool uninstall;
+    const char* made;
     unsigned templateId;
     const char* key;
     bool framed;
@@ -73,18 +66,34 @@ struct PageCase {
     int focus;
 };
 
-const PageCase kPages[] = {
-    {PageKind::Start, false, IDD_WELCOME, "PS", false, {false, false, 0}, {true, true, 101}, {true, true, 2}, 0},
-    {PageKind::License, false, IDD_LICENSE, "PL", true, {true, true, 1007}, {true, true, 102}, {true, true, 2},
-     IDC_LICENSE_TEXT},
-    {PageKind::Components, false, IDD_COMPONENTS, "PC", true, {true, true, 1007}, {true, true, 103},
-     {true, true, 2}, IDC_COMPONENTS_TREE},
-    {PageKind::Uninstall, true, IDD_UNINSTALL, "PU", true, {true, true, 1007}, {true, true, 105}, {true, true, 2}, 0},
-    {PageKind::Installing, false, IDD_INSTALLING, "PI", true, {true, false, 1007}, {true, false, 101},
-     {true, false, 2}, 0},
-    // the finish page: only Cancel shows, as "Finish" or, after an uninstallation, "Close"
-    {PageKind::Finish, false, IDD_WELCOME, "PF", false, {false, false, 0}, {false, true, 101}, {true, true, 104}, 0},
-    {PageKind::Finish, true, IDD_WELCOME, "PF", false, {false, false, 0}, {false, true, 101}, {true, true, 8}, 0},
+const PageCase kStart{"start", IDD_WELCOME, "PS", false, {false, false, 0}, {true, true, 101}, {true, true, 2}, 0};
+const PageCase kLicense{"license", IDD_LICENSE, "PL", true, {true, true, 1007}, {true, true, 102}, {true, true, 2},
+                        IDC_LICENSE_TEXT};
+const PageCase kFolder{"folder", IDD_FOLDER, "PD", true, {true, true, 1007}, {true, true, 101}, {true, true, 2},
+                       IDC_FOLDER_PATH};
+const PageCase kComponents{"components", IDD_COMPONENTS, "PC", true, {true, true, 1007}, {true, true, 103},
+                           {true, true, 2}, IDC_COMPONENTS_TREE};
+const PageCase kUninstall{"uninstall", IDD_UNINSTALL, "PU", true, {true, true, 1007}, {true, true, 105},
+                          {true, true, 2}, 0};
+const PageCase kInstalling{"installing", IDD_INSTALLING, "PI", true, {true, false, 1007}, {true, false, 101},
+                           {true, false, 2}, 0};
+// the finish page: only Cancel shows, as "Finish" or, after an uninstallation, "Close"
+const PageCase kFinish{"finish", IDD_WELCOME, "PF", false, {false, false, 0}, {false, true, 101}, {true, true, 104}, 0};
+const PageCase kClose{"finish", IDD_WELCOME, "PF", false, {false, false, 0}, {false, true, 101}, {true, true, 8}, 0};
+
+struct RunCase {
+    const char* what;
+    WizardRun run;  // uninstall mode, folder choice
+    std::vector<const PageCase*> pages;
+};
+
+const RunCase kRuns[] = {
+    {"installation", {false, false}, {&kStart, &kLicense, &kComponents, &kInstalling, &kFinish}},
+    {"installation with the folder page", {false, true},
+     {&kStart, &kLicense, &kFolder, &kComponents, &kInstalling, &kFinish}},
+    {"uninstallation", {true, false}, {&kStart, &kUninstall, &kInstalling, &kClose}},
+    // the folder choice belongs to the installation wizard alone
+    {"uninstallation, folder choice asked", {true, true}, {&kStart, &kUninstall, &kInstalling, &kClose}},
 };
 
 void ExpectButton(const ButtonState& got, const ButtonState& want, const char* button, const char* key) {
@@ -93,16 +102,27 @@ void ExpectButton(const ButtonState& got, const ButtonState& want, const char* b
     EXPECT_EQ(got.textKey, want.textKey) << key << " " << button << " text";
 }
 
-TEST(PageTable, TemplatesKeysButtonsAndFocus) {
-    for (const PageCase& c : kPages) {
-        PageSpec page = GetPageSpec(c.kind, c.uninstall);
-        EXPECT_EQ(page.templateId, c.templateId) << c.key;
-        EXPECT_STREQ(page.key, c.key);
-        EXPECT_EQ(page.framed, c.framed) << c.key;
-        ExpectButton(page.back, c.back, "Back", c.key);
-        ExpectButton(page.next, c.next, "Next", c.key);
-        ExpectButton(page.cancel, c.cancel, "Cancel", c.key);
-        EXPECT_EQ(page.focusControl, c.focus) << c.key;
+const char* g_made = "";
+
+TEST(PageTable, PagesOfEachWizardWithTheirTemplatesKeysButtonsFocusAndClasses) {
+    for (const RunCase& run : kRuns) {
+        SCOPED_TRACE(run.what);
+        WizardPages pages = PagesOf(run.run);
+        ASSERT_EQ(pages.count, run.pages.size());
+        for (size_t i = 0; i < pages.count; ++i) {
+            const PageDefinition& page = *pages.rows[i];
+            const PageCase& c = *run.pages[i];
+            EXPECT_EQ(page.templateId, c.templateId) << c.key;
+            EXPECT_STREQ(page.key, c.key);
+            EXPECT_EQ(page.framed, c.framed) << c.key;
+            ExpectButton(page.back, c.back, "Back", c.key);
+            ExpectButton(page.next, c.next, "Next", c.key);
+            ExpectButton(page.cancel, c.cancel, "Cancel", c.key);
+            EXPECT_EQ(page.focusControl, c.focus) << c.key;
+            g_made = "";
+            EXPECT_EQ(page.create(page), nullptr);
+            EXPECT_STREQ(g_made, c.made) << c.key;
+        }
     }
 }
 
@@ -143,3 +163,20 @@ TEST(FrameDecisions, NextAndCancelPerModeAndPage) {
 }
 
 }  // namespace
+
+// The page classes live in the Windows build; here each factory only says
+// which class it would make.
+namespace {
+CBasePage* Made(const char* name) {
+    g_made = name;
+    return nullptr;
+}
+}  // namespace
+
+CBasePage* NewStartPage(const PageDefinition&) { return Made("start"); }
+CBasePage* NewLicensePage(const PageDefinition&) { return Made("license"); }
+CBasePage* NewFolderPage(const PageDefinition&) { return Made("folder"); }
+CBasePage* NewComponentsPage(const PageDefinition&) { return Made("components"); }
+CBasePage* NewUninstallPage(const PageDefinition&) { return Made("uninstall"); }
+CBasePage* NewInstallingPage(const PageDefinition&) { return Made("installing"); }
+CBasePage* NewFinishPage(const PageDefinition&) { return Made("finish"); }

@@ -156,13 +156,85 @@ TEST_F(SetupStart, StoredValuesChooseLanguageAndGateTheVersion) {
     EXPECT_TRUE(IsNewerVersion());
 }
 
-TEST_F(SetupStart, AnUpdateInstallsWhereTheEarlierInstallationWent) {
-    fake_platform::SetRegistryString(kCurrentUser, kAppKey, u"InstallDir", u"D:\\Apps\\Lumivox");
-    GetSetupState().updateMode = true;
+// An update, and a newer version installed through the wizard, go where the
+// earlier installation went; the uninstaller keeps to the folder it was
+// started for. A stored value that is no absolute local folder counts as
+// absent.
+TEST_F(SetupStart, InstallationsGoWhereTheEarlierInstallationWent) {
+    const VN::WString kDefault = u"C:\\Users\\me\\AppData\\Roaming\\Kestrova\\Lumivox";
+    struct Case {
+        const char* what;
+        bool update, uninstall;
+        const char16_t* stored;  // null: none
+        VN::WString folder;
+        bool fromRegistry;
+    } cases[] = {
+        {"update", true, false, u"D:\\Apps\\Lumivox", u"D:\\Apps\\Lumivox", true},
+        {"wizard", false, false, u"D:\\Apps\\Lumivox\\", u"D:\\Apps\\Lumivox", true},
+        {"uninstaller", false, true, u"D:\\Apps\\Lumivox", kDefault, false},
+        {"nothing stored", false, false, nullptr, kDefault, false},
+        {"empty", true, false, u"", kDefault, false},
+        {"relative", false, false, u"Apps\\Lumivox", kDefault, false},
+        {"network", true, false, u"\\\\server\\share\\Lumivox", kDefault, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        if (c.stored) fake_platform::SetRegistryString(kCurrentUser, kAppKey, u"InstallDir", c.stored);
+        SetupState& state = GetSetupState();
+        state.updateMode = c.update;
+        state.uninstallMode = c.uninstall;
+        if (c.uninstall) SetUninstallFolder(u"E:\\Lumivox");
+        InitSetup(Hooks(WriteSetup(MakeSettings(), MakeLanguagePack())));
+        EXPECT_EQ(state.installFolder, c.folder);
+        EXPECT_EQ(ExpandMacros(u"#InstallDir#"), c.folder);
+        EXPECT_EQ(state.storedInstallFolder, c.fromRegistry);
+        EXPECT_EQ(state.logPath, (c.uninstall ? VN::WString(u"E:\\Lumivox") : c.folder) + u"\\uninst.dat");
+        FinishRun();
+    }
+}
+
+// The folder page is offered in a wizard installation that asks for it, and
+// nowhere else: an update or an earlier installation's folder decides.
+TEST_F(SetupStart, FolderChoiceOnlyInAWizardInstallationThatAsksForIt) {
+    struct Case {
+        bool asked, update, uninstall, stored;
+        bool offered;
+    } cases[] = {
+        {true, false, false, false, true},
+        {false, false, false, false, false},
+        {true, true, false, false, false},
+        {true, false, true, false, false},
+        {true, false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "asked " << c.asked << " update " << c.update << " uninstall "
+                                        << c.uninstall << " stored " << c.stored);
+        SetUp();
+        if (c.stored) fake_platform::SetRegistryString(kCurrentUser, kAppKey, u"InstallDir", u"D:\\Lumivox");
+        DataNode settings = MakeSettings();
+        if (c.asked) settings.SetValue(DataValue::MakeWord("dirpage", DataType::Bool, 1));
+        GetSetupState().updateMode = c.update;
+        GetSetupState().uninstallMode = c.uninstall;
+        InitSetup(Hooks(WriteSetup(settings, MakeLanguagePack())));
+        EXPECT_EQ(OffersFolderChoice(), c.offered);
+        FinishRun();
+    }
+}
+
+// What the folder page does on Next: the log, the macro and the
+// application the run end starts follow the chosen folder.
+TEST_F(SetupStart, AChosenFolderMovesEverythingDerivedFromIt) {
+    SetupState& state = GetSetupState();
     InitSetup(Hooks(WriteSetup(MakeSettings(), MakeLanguagePack())));
-    EXPECT_EQ(GetSetupState().installFolder, u"D:\\Apps\\Lumivox");
-    EXPECT_EQ(ExpandMacros(u"#InstallDir#"), u"D:\\Apps\\Lumivox");
-    EXPECT_EQ(GetSetupState().logPath, u"D:\\Apps\\Lumivox\\uninst.dat");
+    SetInstallFolder(u"D:\\Chosen\\Lumivox");
+    EXPECT_EQ(state.installFolder, u"D:\\Chosen\\Lumivox");
+    EXPECT_EQ(ExpandMacros(u"#InstallDir#\\#exe#"), u"D:\\Chosen\\Lumivox\\#exe#");
+    EXPECT_EQ(state.logPath, u"D:\\Chosen\\Lumivox\\uninst.dat");
+    state.completed = true;
+    FinishRun();
+    ASSERT_EQ(fake_platform::StartedPrograms().size(), 1u);
+    EXPECT_EQ(fake_platform::StartedPrograms()[0], u"D:\\Chosen\\Lumivox\\Lumivox.exe");
 }
 
 TEST_F(SetupStart, CompletedInstallationStartsTheApplicationOnce) {

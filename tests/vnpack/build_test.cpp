@@ -137,6 +137,7 @@ TEST(VnpackBuild, TreesCarryTheProjectsSettingsTextsAndSkin) {
     EXPECT_EQ(set->GetWString("ver", u""), u"2.1.2");
     EXPECT_EQ(set->GetWString("exe", u""), u"Lumivox.exe");
     EXPECT_TRUE(set->GetBool("useronly", false));
+    EXPECT_TRUE(set->GetBool("dirpage", false));
     uint32_t uninstSize = static_cast<uint32_t>(payload.Member("Uninst.exe").size());
     EXPECT_EQ(set->GetDword("fsize", 0), 3000u + 8 + 20 + uninstSize) << "files folder plus uninstaller";
     EXPECT_EQ(set->GetDword("fcount", 0), 4u) << "one step per extracted file";

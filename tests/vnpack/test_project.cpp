@@ -71,6 +71,7 @@ TestProject::TestProject() {
 deffolder = "Lumivox"
 exe = "Lumivox.exe"
 useronly = true
+dirpage = true
 languages = ["en", "ru"]
 crypt = [".DAT"]
 url_uninst = "https://example.invalid/bye"

@@ -91,7 +91,7 @@ const toml::table* ProjectLoader::OptionalTable(const char* key) {
 
 void ProjectLoader::Load() {
     t_.CheckKeys(t_.Root(),
-                 {"ver", "deffolder", "exe", "useronly", "fsize", "fcount", "url_uninst", "url_cancel", "fixedloc",
+                 {"ver", "deffolder", "exe", "useronly", "dirpage", "fsize", "fcount", "url_uninst", "url_cancel", "fixedloc",
                   "languages", "files", "uninstaller", "crypt", "location", "macros", "langs", "zones", "license",
                   "reg", "cds", "cp", "vndtset", "update", "signing", "uninstall_entry"},
                  "project.toml");
@@ -174,6 +174,7 @@ void ProjectLoader::ReadTopValues() {
     const toml::node& exe = t_.Require(r, "exe", "project.toml");
     s.SetWString("exe", W(t_.String(exe, "'exe'")));
     if (const toml::node* n = r.get("useronly")) SetBool(s, "useronly", t_.Bool(*n, "'useronly'"));
+    if (const toml::node* n = r.get("dirpage")) SetBool(s, "dirpage", t_.Bool(*n, "'dirpage'"));
     SetDword(s, "fsize", 0);  // the real value once the uninstaller's size is known
     if (const toml::node* n = r.get("fsize")) {
         SetDword(s, "fsize", t_.Dword(*n, "'fsize'"));
