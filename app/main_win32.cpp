@@ -99,6 +99,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int showCo
     state.uninstallMode = start.uninstallMode;
     state.updateMode = start.updateMode;
     if (start.uninstallMode) SetUninstallFolder(start.uninstallFolder);
+    if (start.handedOver) state.launcherPath = LauncherPathOf(GetModulePath(), state.uninstallFolder);
     StartRunLog(options, arguments);
 
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);

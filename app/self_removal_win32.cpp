@@ -55,8 +55,7 @@ void StartSelfRemoval(bool handedOver) {
     const VN::WString& self = GetModulePath();
     VN::WString temp = TempFolder();
     SelfRemovalPlan plan = PlanSelfRemoval(self, temp, handedOver);
-    VN::WString launcher;
-    if (handedOver) launcher = LauncherPathOf(self, state.uninstallFolder);
+    VN::WString launcher = state.launcherPath;
     if (!LauncherLeft(state, launcher)) launcher.clear();
     if (!plan.removeCopy && launcher.empty()) return;
 

@@ -1,6 +1,8 @@
 // unattended.cpp -- the setup's switches, path checks, the rights rule and the product's lock name, portable
 #include "app/unattended.h"
 
+#include "engine/install_folder.h"
+
 namespace {
 
 char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
@@ -11,8 +13,6 @@ bool SameName(std::u16string_view a, std::u16string_view b) {
         if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
     return true;
 }
-
-bool IsAsciiLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 
 enum class SwitchValue { None, Required };
 
@@ -39,41 +39,6 @@ const KnownSwitch* FindKnownSwitch(std::u16string_view name, StartKind kind) {
     for (const KnownSwitch& known : kSwitches)
         if (SameName(name, known.name) && (!known.installerOnly || kind == StartKind::Installer)) return &known;
     return nullptr;
-}
-
-bool IsDeviceName(std::u16string_view element) {
-    size_t dot = element.find(u'.');
-    std::u16string_view base = element.substr(0, dot);
-    while (!base.empty() && base.back() == u' ') base.remove_suffix(1);
-    static constexpr std::u16string_view kPlain[] = {u"con", u"prn", u"aux", u"nul", u"conin$", u"conout$"};
-    for (std::u16string_view name : kPlain)
-        if (SameName(base, name)) return true;
-    if (base.size() == 4 && (SameName(base.substr(0, 3), u"com") || SameName(base.substr(0, 3), u"lpt")))
-        return base[3] >= u'0' && base[3] <= u'9';
-    return false;
-}
-
-bool IsAcceptableElement(std::u16string_view element) {
-    if (element.empty() || element == u"." || element == u"..") return false;
-    if (element.back() == u'.' || element.back() == u' ') return false;
-    for (char16_t c : element)
-        if (c < 32 || c == u'<' || c == u'>' || c == u':' || c == u'"' || c == u'|' || c == u'?' || c == u'*')
-            return false;
-    return !IsDeviceName(element);
-}
-
-// Every element from `start` on must be acceptable; at least `minimum`.
-bool ElementsAcceptable(std::u16string_view rest, size_t minimum) {
-    size_t count = 0;
-    while (!rest.empty()) {
-        size_t slash = rest.find(u'\\');
-        std::u16string_view element = rest.substr(0, slash);
-        if (!IsAcceptableElement(element)) return false;
-        ++count;
-        if (slash == std::u16string_view::npos) break;
-        rest.remove_prefix(slash + 1);
-    }
-    return count >= minimum;
 }
 
 // FNV-1a, 64 bits, over the UTF-16 units' low and high bytes.
@@ -177,20 +142,10 @@ VN::WString SwitchesHelpText() {
 }
 
 VN::WString CheckedAbsolutePath(const VN::WString& given, bool allowNetwork) {
-    VN::WString path = given;
-    for (char16_t& c : path)
-        if (c == u'/') c = u'\\';
-    while (path.size() > 1 && path.back() == u'\\' && path[path.size() - 2] != u'\\') path.pop_back();
-    constexpr size_t kMaxPath = 260;
-    if (path.size() >= kMaxPath) return VN::WString();
-    std::u16string_view view(path);
-    if (view.size() >= 3 && IsAsciiLetter(view[0]) && view[1] == u':' && view[2] == u'\\')
-        return ElementsAcceptable(view.substr(3), 1) ? path : VN::WString();
-    // "\\server\share\folder": server and share are two elements, then at
-    // least one more; "\\?\" and "\\.\" fail as elements ('?' and '.').
-    if (allowNetwork && view.size() > 2 && view[0] == u'\\' && view[1] == u'\\')
-        return ElementsAcceptable(view.substr(2), 3) ? path : VN::WString();
-    return VN::WString();
+    // the folder page's rules: one set for every path the setup takes
+    VN::WString path;
+    FolderProblem problem = allowNetwork ? CheckFilePath(given, true, &path) : CheckFolderPath(given, PathRoom(), &path);
+    return problem == FolderProblem::None ? path : VN::WString();
 }
 
 bool NeedsMachineRights(const DataNode& settings) {

@@ -109,10 +109,7 @@ int RunUnattended(const RunOptions& options) {
         if (!state.uninstallMode) {
             FolderChoice folder = ChooseUnattendedFolder(upgrade, storedFolder, options.folder);
             if (folder.ignored) LogLine(u"/dir= ignored: the product is installed in " + storedFolder);
-            if (!folder.folder.empty()) {
-                SetInstallFolder(folder.folder);
-                state.logPath = CombinePath(folder.folder, u"uninst.dat");
-            }
+            if (!folder.folder.empty()) SetInstallFolder(folder.folder);  // the log's path goes with it
             facts.versionOrder = CompareVersions(state.payloadVersion, state.installedVersion);
             LogLine(u"version " + state.payloadVersion + u", installed " + state.installedVersion);
         }

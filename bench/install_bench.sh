@@ -144,6 +144,15 @@ install() {
             return
             ;;
     esac
+    # A run that reports a failure does not count, whatever it left: a silent
+    # installer's exit code is all a deployment tool sees.
+    local code=${line#*exit=}
+    code=${code%% *}
+    if [ "$code" != 0 ]; then
+        echo "install_bench: $tool ended with $code on payload $name" >&2
+        record "$name" "$tool" files_wrong 1
+        return
+    fi
     local key value
     for field in $line; do
         key=${field%%=*} value=${field#*=}

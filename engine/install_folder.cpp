@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "engine/running_check.h"
 #include "engine/uninstall_log.h"
+#include "tree/text_convert.h"
 
 namespace {
 
@@ -27,14 +27,16 @@ bool IsDriveLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' &
 bool IsDeviceName(std::u16string_view name) {
     std::u16string_view stem = name.substr(0, name.find(u'.'));
     while (!stem.empty() && stem.back() == u' ') stem.remove_suffix(1);
+    for (const char16_t* console : {u"CONIN$", u"CONOUT$"})
+        if (VN::EqualIgnoringAsciiCase(stem, console)) return true;
     if (stem.size() != 3 && stem.size() != 4) return false;
     VN::WString letters(stem.substr(0, 3));
     if (stem.size() == 3) {
         for (const char16_t* device : {u"CON", u"PRN", u"AUX", u"NUL"})
-            if (SameFilePath(letters, device)) return true;
+            if (VN::EqualIgnoringAsciiCase(letters, device)) return true;
         return false;
     }
-    if (!SameFilePath(letters, u"COM") && !SameFilePath(letters, u"LPT")) return false;
+    if (!VN::EqualIgnoringAsciiCase(letters, u"COM") && !VN::EqualIgnoringAsciiCase(letters, u"LPT")) return false;
     char16_t digit = stem[3];
     return (digit >= u'0' && digit <= u'9') || digit == u'\u00B9' || digit == u'\u00B2' || digit == u'\u00B3';
 }
@@ -59,6 +61,35 @@ void Measure(const DataNode& node, size_t prefix, PathRoom& room) {
         if (tail > room.folderTail) room.folderTail = tail;
         Measure(*child, tail, room);
     }
+}
+
+// Appends the names of `typed` from `start` on to `path`, each behind one
+// backslash (repeated and trailing separators go), and counts them; the
+// first name that breaks the rules decides.
+FolderProblem AppendNames(const VN::WString& typed, size_t start, VN::WString* path, size_t* count) {
+    FolderProblem problem = FolderProblem::None;
+    *count = 0;
+    while (start <= typed.size()) {
+        size_t end = start;
+        while (end < typed.size() && !IsSeparator(typed[end])) ++end;
+        if (end > start) {
+            std::u16string_view name(typed.data() + start, end - start);
+            if (problem == FolderProblem::None) problem = CheckName(name);
+            *path += u'\\';
+            path->append(name);
+            ++*count;
+        }
+        start = end + 1;
+    }
+    return problem;
+}
+
+bool StartsWithShare(const VN::WString& typed) {
+    return typed.size() >= 2 && IsSeparator(typed[0]) && IsSeparator(typed[1]);
+}
+
+bool StartsWithDrive(const VN::WString& typed) {
+    return typed.size() >= 3 && IsDriveLetter(typed[0]) && typed[1] == u':' && IsSeparator(typed[2]);
 }
 
 }  // namespace
@@ -91,30 +122,40 @@ PathRoom RoomForFiles(const DataNode* files) {
 FolderProblem CheckFolderPath(const VN::WString& typed, const PathRoom& room, VN::WString* folder) {
     folder->clear();
     if (typed.empty()) return FolderProblem::Empty;
-    if (typed.size() >= 2 && IsSeparator(typed[0]) && IsSeparator(typed[1])) return FolderProblem::Network;
-    if (typed.size() < 3 || !IsDriveLetter(typed[0]) || typed[1] != u':' || !IsSeparator(typed[2]))
-        return FolderProblem::NotAbsolute;
-
+    if (StartsWithShare(typed)) return FolderProblem::Network;
+    if (!StartsWithDrive(typed)) return FolderProblem::NotAbsolute;
     *folder = typed.substr(0, 2);
-    FolderProblem problem = FolderProblem::None;
-    size_t start = 3;
-    while (start <= typed.size()) {
-        size_t end = start;
-        while (end < typed.size() && !IsSeparator(typed[end])) ++end;
-        if (end > start) {
-            std::u16string_view name(typed.data() + start, end - start);
-            if (problem == FolderProblem::None) problem = CheckName(name);
-            *folder += u'\\';
-            folder->append(name);
-        }
-        start = end + 1;
-    }
+    size_t names = 0;
+    FolderProblem problem = AppendNames(typed, 3, folder, &names);
     if (problem != FolderProblem::None) return problem;
-    if (folder->size() == 2) return FolderProblem::DriveRoot;
+    if (names == 0) return FolderProblem::DriveRoot;
     size_t fileTail = std::max(room.fileTail, LogTail());
     if (folder->size() + room.folderTail > kMaxFolderPath || folder->size() + fileTail > kMaxFilePath)
         return FolderProblem::TooLong;
     return FolderProblem::None;
+}
+
+FolderProblem CheckFilePath(const VN::WString& typed, bool allowShare, VN::WString* path) {
+    path->clear();
+    if (typed.empty()) return FolderProblem::Empty;
+    size_t names = 0, least = 1;
+    FolderProblem problem = FolderProblem::None;
+    if (StartsWithDrive(typed)) {
+        *path = typed.substr(0, 2);
+        problem = AppendNames(typed, 3, path, &names);
+    } else if (StartsWithShare(typed)) {
+        if (!allowShare) return FolderProblem::Network;
+        // server and share, then the file at least; "\\?\" and "\\.\"
+        // fail as names ('?' and '.')
+        *path = u"\\";
+        problem = AppendNames(typed, 2, path, &names);
+        least = 3;
+    } else {
+        return FolderProblem::NotAbsolute;
+    }
+    if (problem != FolderProblem::None) return problem;
+    if (names < least) return least == 1 ? FolderProblem::DriveRoot : FolderProblem::Network;
+    return path->size() > kMaxFilePath ? FolderProblem::TooLong : FolderProblem::None;
 }
 
 FolderProblem CheckFolderSpace(const FolderSpace& space, uint64_t requiredBytes) {
@@ -129,7 +170,7 @@ VN::WString FolderForPick(const VN::WString& picked, const VN::WString& defaultN
     while (!folder.empty() && folder.back() == u'\\') folder.pop_back();
     if (defaultName.empty()) return folder;
     size_t last = folder.rfind(u'\\');
-    if (last != VN::WString::npos && SameFilePath(folder.substr(last + 1), defaultName)) return folder;
+    if (last != VN::WString::npos && VN::EqualIgnoringAsciiCase(folder.substr(last + 1), defaultName)) return folder;
     return folder + u'\\' + defaultName;
 }
 

@@ -45,6 +45,13 @@ PathRoom RoomForFiles(const DataNode* files);
 // paths MAX_PATH - 1). `folder` gets the recorded form in any case.
 FolderProblem CheckFolderPath(const VN::WString& typed, const PathRoom& room, VN::WString* folder);
 
+// A file the setup writes besides the installation (the /log= file): the
+// same rules for the path and its names, up to MAX_PATH - 1 characters;
+// with `allowShare` also on a share ("\\server\share\x.log", a name below
+// the share at least). `path` gets the recorded form (backslashes, one
+// between names).
+FolderProblem CheckFilePath(const VN::WString& typed, bool allowShare, VN::WString* path);
+
 // What the system says about the drive of a folder, asked of the nearest
 // element of the path that exists.
 struct FolderSpace {

@@ -47,8 +47,16 @@ private:
 
 enum class RemovalCheck {
     Ready,    // opened: Remove() deletes exactly the object checked
-    Missing,  // not there, of the other kind (file or folder), or not to be opened (in use, no right)
+    Missing,  // not there, or of the other kind (file or folder)
+    Blocked,  // there, but not to be opened for deletion (in use, no right): the
+              // system's error is the thread's last
     Refused,  // it lies elsewhere than its path says: a folder on the way is a link
+};
+
+enum class RemovalResult {
+    Removed,
+    NotEmpty,  // a folder that still holds something: it stays, as it should
+    Failed,    // the system's error is the thread's last
 };
 
 // One file or folder below a removal base, opened for deletion so that the
@@ -65,8 +73,8 @@ public:
     // `relative` is below the base (empty: the base folder itself).
     RemovalCheck Open(const RemovalBase& base, const VN::WString& relative, bool folder);
     // Deletes the file (read-only or not) or removes the folder if it is
-    // empty, then closes; false when it stays.
-    bool Remove();
+    // empty, then closes.
+    RemovalResult Remove();
 
 private:
     void Close();

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -50,6 +51,16 @@ void RemovalTarget::Close() {
     handle_ = -1;
 }
 
+namespace {
+
+// What a failed look at an object means: not there, or there but not to be
+// reached (errno stays for the caller).
+RemovalCheck UnreachableObject() {
+    return errno == ENOENT || errno == ENOTDIR ? RemovalCheck::Missing : RemovalCheck::Blocked;
+}
+
+}  // namespace
+
 // Walks down from the base one folder at a time, each opened without
 // following a link, so the object found is the one below the base.
 RemovalCheck RemovalTarget::Open(const RemovalBase& base, const VN::WString& relative, bool folder) {
@@ -73,13 +84,14 @@ RemovalCheck RemovalTarget::Open(const RemovalBase& base, const VN::WString& rel
         }
     }
     int folderFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd < 0) return RemovalCheck::Missing;
+    if (folderFd < 0) return UnreachableObject();
     handle_ = folderFd;
     for (size_t i = 0; i < parts.size(); ++i) {
         struct stat info;
         if (::fstatat(int(handle_), parts[i].c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            RemovalCheck check = UnreachableObject();
             Close();
-            return RemovalCheck::Missing;
+            return check;
         }
         if (S_ISLNK(info.st_mode)) {
             Close();
@@ -94,8 +106,9 @@ RemovalCheck RemovalTarget::Open(const RemovalBase& base, const VN::WString& rel
             break;
         }
         int next = ::openat(int(handle_), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        RemovalCheck check = next < 0 ? UnreachableObject() : RemovalCheck::Ready;
         Close();
-        if (next < 0) return RemovalCheck::Missing;
+        if (next < 0) return check;
         handle_ = next;
     }
     name_ = parts.back();
@@ -103,11 +116,14 @@ RemovalCheck RemovalTarget::Open(const RemovalBase& base, const VN::WString& rel
     return RemovalCheck::Ready;
 }
 
-bool RemovalTarget::Remove() {
-    if (handle_ < 0) return false;
+RemovalResult RemovalTarget::Remove() {
+    if (handle_ < 0) return RemovalResult::Failed;
     bool removed = ::unlinkat(int(handle_), name_.c_str(), folder_ ? AT_REMOVEDIR : 0) == 0;
+    int error = errno;
     Close();
-    return removed;
+    if (removed) return RemovalResult::Removed;
+    errno = error;
+    return folder_ && (error == ENOTEMPTY || error == EEXIST) ? RemovalResult::NotEmpty : RemovalResult::Failed;
 }
 
 KeptFileState OpenForRewrite(VN::FileStream& file, const VN::WString& path) {

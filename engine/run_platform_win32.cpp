@@ -137,7 +137,11 @@ RemovalCheck RemovalTarget::Open(const RemovalBase& base, const VN::WString& rel
     if (base.GetState() != RemovalBase::State::Usable) return RemovalCheck::Missing;
     VN::WString path = relative.empty() ? base.Path() : JoinPath(base.Path(), relative);
     HANDLE handle = OpenObject(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
-    if (handle == INVALID_HANDLE_VALUE) return RemovalCheck::Missing;
+    if (handle == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? RemovalCheck::Missing
+                                                                              : RemovalCheck::Blocked;
+    }
     handle_ = reinterpret_cast<intptr_t>(handle);
     // Every link on the way shows in the resolved path: a folder replaced by
     // a junction puts the object below the junction's target.
@@ -157,8 +161,8 @@ RemovalCheck RemovalTarget::Open(const RemovalBase& base, const VN::WString& rel
     return RemovalCheck::Ready;
 }
 
-bool RemovalTarget::Remove() {
-    if (handle_ == -1) return false;
+RemovalResult RemovalTarget::Remove() {
+    if (handle_ == -1) return RemovalResult::Failed;
     HANDLE handle = reinterpret_cast<HANDLE>(handle_);
     // A read-only file refuses deletion; a folder goes only when empty.
     FILE_BASIC_INFO basic = {};
@@ -168,12 +172,15 @@ bool RemovalTarget::Remove() {
     }
     FILE_DISPOSITION_INFO disposition = {TRUE};
     bool removed = SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof(disposition));
+    DWORD error = removed ? 0 : GetLastError();
     if (!removed && readOnly_) {
         basic.FileAttributes = FILE_ATTRIBUTE_READONLY;
         SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof(basic));
     }
     Close();
-    return removed;
+    if (removed) return RemovalResult::Removed;
+    SetLastError(error);
+    return folder_ && error == ERROR_DIR_NOT_EMPTY ? RemovalResult::NotEmpty : RemovalResult::Failed;
 }
 
 KeptFileState OpenForRewrite(VN::FileStream& file, const VN::WString& path) {

@@ -24,6 +24,7 @@ void ResetSetupState() {
     state.scrambledExtensions.clear();
     state.log.StartNew();
     state.logPath.clear();
+    state.launcherPath.clear();
     state.components.clear();
     state.updateMode = state.uninstallMode = state.userOnly = state.unattended = false;
     state.running = state.completed = state.failed = false;

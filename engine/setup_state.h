@@ -29,6 +29,9 @@ struct SetupState {
 
     UninstallLog log;
     VN::WString logPath;
+    // A handed-over copy's launcher: an unattended one waits for the copy,
+    // holding its file, which the copy's removal script deletes afterwards.
+    VN::WString launcherPath;
 
     // In list order; only a normal installation has any.
     ComponentList components;

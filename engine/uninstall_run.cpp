@@ -10,6 +10,7 @@
 #include "engine/platform.h"
 #include "engine/programs_entry.h"
 #include "engine/registry_keys.h"
+#include "engine/run_log.h"
 #include "engine/run_platform.h"
 #include "engine/settings.h"
 #include "engine/setup_state.h"
@@ -22,8 +23,12 @@ struct RemovalLabels {
 };
 
 // Removes one record where the scope allows it; false when it was skipped.
-bool RemoveRecord(const RemovalScope& scope, const platform::RemovalBase* bases,
-                  const RemovalLabels& labels, const VN::WString& path, bool folder) {
+// What is there and stays (in use, no right) is a failure of the run, but
+// for a folder that still holds something (the user's files) and for the
+// file of a launcher that waits for this copy, which the copy's removal
+// script deletes once the launcher has ended.
+bool RemoveRecord(const RemovalScope& scope, const platform::RemovalBase* bases, const RemovalLabels& labels,
+                  const VN::WString& launcher, const VN::WString& path, bool folder) {
     auto place = scope.Locate(path);
     platform::RemovalTarget target;
     platform::RemovalCheck check =
@@ -32,8 +37,14 @@ bool RemoveRecord(const RemovalScope& scope, const platform::RemovalBase* bases,
         ReportProgress(ProgressLine(labels.skipped, path), true);
         return false;
     }
+    platform::RemovalResult result = platform::RemovalResult::Removed;
+    if (check == platform::RemovalCheck::Ready) result = target.Remove();
+    if (check == platform::RemovalCheck::Blocked) result = platform::RemovalResult::Failed;
+    uint32_t error = platform::LastSystemError();
     ReportProgress(ProgressLine(folder ? labels.folder : labels.file, path), true);
-    if (check == platform::RemovalCheck::Ready) target.Remove();
+    bool launcherFile = !folder && !launcher.empty() && platform::SamePathText(path, launcher);
+    if (result == platform::RemovalResult::Failed && !launcherFile)
+        LogError((folder ? u"cannot remove the folder " : u"cannot delete ") + path, error);
     return true;
 }
 
@@ -80,12 +91,12 @@ void RunUninstallation(SetupState& state, const DataNode* reg) {
     ReportRange(state.log.FileCount() + state.log.FolderCount());
     uint32_t skipped = 0;
     state.log.ForEachFile([&](const VN::WString& path) {
-        if (!RemoveRecord(scope, bases.get(), labels, path, false)) ++skipped;
+        if (!RemoveRecord(scope, bases.get(), labels, state.launcherPath, path, false)) ++skipped;
     });
     // Subfolders were recorded after their parents, so they go first; a
     // folder that still holds something stays, and so do its parents.
     state.log.ForEachFolderFromLast([&](const VN::WString& path) {
-        if (!RemoveRecord(scope, bases.get(), labels, path, true)) ++skipped;
+        if (!RemoveRecord(scope, bases.get(), labels, state.launcherPath, path, true)) ++skipped;
     });
     if (skipped > 0) ReportProgress(ProgressLine(GetText("tSkipped"), VN::AsciiToWide(std::to_string(skipped))), false);
     if (reg) DeleteRegistryEntries(*reg, state.log);

@@ -17,9 +17,10 @@ TEST(Unattended, SwitchesAreReadOrRefusedWithTheArgumentThatFailed) {
         VN::WString line;
         OptionsStatus status;
         std::string refused;  // the argument named back
-        UiLevel ui;
-        std::string folder, log, language;
-        bool help;
+        // what an accepted line gives; a refused one leaves them out
+        UiLevel ui = UiLevel::Full;
+        std::string folder = "", log = "", language = "";
+        bool help = false;
     } cases[] = {
         {StartKind::Installer, u"", OptionsStatus::Ok, "", UiLevel::Full, "", "", "", false},
         {StartKind::Installer, u"/quiet", OptionsStatus::Ok, "", UiLevel::Quiet, "", "", "", false},
@@ -96,7 +97,9 @@ TEST(Unattended, LegacyStartsTakeNoSwitches) {
         OptionsResult result = ReadStartOptions(DecideStart(c.mode, line), line, &options);
         std::string label = std::to_string(c.mode) + " '" + Narrow(c.line) + "'";
         EXPECT_EQ(result.status, c.status) << label;
-        if (result.status == OptionsStatus::Ok) EXPECT_EQ(options.ui, c.ui) << label;
+        if (result.status == OptionsStatus::Ok) {
+            EXPECT_EQ(options.ui, c.ui) << label;
+        }
     }
 }
 
@@ -119,7 +122,7 @@ TEST(Unattended, OnlyAbsolutePathsTheSetupCanWriteToAreTaken) {
         {u"1:\\x", false, ""},
         {u"C:\\a\\..\\Windows", false, ""},
         {u"C:\\a\\.\\b", false, ""},
-        {u"C:\\a\\\\b", false, ""},
+        {u"C:\\a\\\\b", false, "C:\\a\\b"},  // one backslash, as Windows reads it
         {u"C:\\a.\\b", false, ""},  // Windows drops the dot and writes to C:\a
         {u"C:\\a \\b", false, ""},
         {u"C:\\a:stream", false, ""},
@@ -144,8 +147,12 @@ TEST(Unattended, OnlyAbsolutePathsTheSetupCanWriteToAreTaken) {
         {u"\\\\server\\share", true, ""},  // a share's root
         {u"\\\\server\\share\\", true, ""},
         {u"\\\\server", true, ""},
-        {u"C:\\" + VN::WString(255, u'a'), false, "C:\\" + std::string(255, 'a')},  // 258 characters
-        {u"C:\\" + VN::WString(257, u'a'), false, ""},  // 260: MAX_PATH
+        // a folder leaves room for its uninstall log (247 characters at most,
+        // as CreateDirectoryW takes them); a log file takes MAX_PATH - 1
+        {u"C:\\" + VN::WString(244, u'a'), false, "C:\\" + std::string(244, 'a')},
+        {u"C:\\" + VN::WString(245, u'a'), false, ""},
+        {u"C:\\" + VN::WString(256, u'a'), true, "C:\\" + std::string(256, 'a')},  // 259 characters
+        {u"C:\\" + VN::WString(257, u'a'), true, ""},  // 260: MAX_PATH
     };
     for (const auto& c : cases)
         EXPECT_EQ(Narrow(CheckedAbsolutePath(c.path, c.network)), c.checked) << Narrow(c.path) << " " << c.network;

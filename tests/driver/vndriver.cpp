@@ -68,8 +68,11 @@
 //                (with --code an error unless the process ended with N)
 //   expect-image --process NAME REGEX          (the path of the process's executable)
 //   run-watched [--as NAME] [--all 1] [--timeout S] [--code N] [--windows none|some]
-//               PROGRAM [ARGS...]                -> created HWND CLASS   (each window)
+//               [--title T] (PROGRAM [ARGS...] | --command-in KEY --value NAME)
+//                                              -> command LINE   (with --command-in)
+//                                              -> created HWND CLASS TITLE (each window)
 //                                              -> exit    CODE
+//                                              -> caption TITLE  (each one seen)
 //                (starts PROGRAM suspended, watches it from before its first
 //                 instruction with an out-of-context WinEvent hook for
 //                 EVENT_OBJECT_CREATE and EVENT_OBJECT_SHOW, resumes it and
@@ -77,7 +80,18 @@
 //                 windows count too, for programs that start others. A window
 //                 counts when it is top-level or already gone when its event
 //                 is read, so a window made and destroyed at once still
-//                 counts. --windows none fails on any, some on none)
+//                 counts. --windows none fails on any, some on none. The
+//                 captions of new visible top-level windows are looked at
+//                 every 50 ms while it runs; --title fails unless one
+//                 of them (or of the created ones) was T. With
+//                 --command-in the command line is the REG_SZ value NAME of
+//                 KEY (HKCU\... or HKLM\...), started as a deployment tool
+//                 runs an uninstall string: CreateProcess with that line and
+//                 no program name)
+//   hold-file --as NAME PATH                   (opens the file for reading, sharing
+//                                               reading only, so that nobody may delete
+//                                               or change it until release-file NAME)
+//   release-file NAME
 //   expect-no-process REGEX                    (no running process's executable path matches)
 //   sleep MS
 //   echo TEXT                                  -> echo    TEXT
@@ -305,6 +319,8 @@ private:
     bool ExpectStyle(const Arguments& args, std::string& error);
     bool ExpectProgress(const Arguments& args, std::string& error);
     bool RunWatched(const Arguments& args, std::string& error);
+    bool HoldFile(const Arguments& args, std::string& error);
+    bool ReleaseFile(const Arguments& args, std::string& error);
     bool ExpectNoProcess(const Arguments& args, std::string& error);
     // The window query of wait-window's options.
     bool ParseQuery(const Arguments& args, Driver::WindowQuery& query, std::string& error);
@@ -321,6 +337,7 @@ private:
     std::map<std::wstring, HWND> names_;
     // Never closed: the driver ends with the scenario.
     std::map<std::wstring, HANDLE> processes_;
+    std::map<std::wstring, HANDLE> heldFiles_;
 };
 
 bool Session::Timeout(const Arguments& args, double fallback, double& seconds, std::string& error) {
@@ -1096,18 +1113,70 @@ bool Session::ExpectNoWindow(const Arguments& args, std::string& error) {
 }
 
 // The windows the watched program made, in the order their events came.
-std::vector<std::pair<HWND, std::wstring>> g_created;
+struct CreatedWindow {
+    HWND window;
+    std::wstring className, title;
+};
+std::vector<CreatedWindow> g_created;
 
 void CALLBACK WindowEvent(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG child, DWORD, DWORD) {
     if (object != OBJID_WINDOW || child != CHILDID_SELF || !window) return;
     // a child control is no window of its own; one that is gone already
     // cannot be asked and counts
     if (IsWindow(window) && GetAncestor(window, GA_PARENT) != GetDesktopWindow()) return;
-    for (const auto& seen : g_created)
-        if (seen.first == window) return;
+    // a dialog gets its caption after it is made: the one it is shown with
+    // is read at its later events
+    wchar_t title[256] = L"";
+    GetWindowTextW(window, title, 256);
+    for (auto& seen : g_created) {
+        if (seen.window != window) continue;
+        if (title[0]) seen.title = title;
+        return;
+    }
     wchar_t name[128] = L"";
     if (!GetClassNameW(window, name, 128)) lstrcpyW(name, L"(gone)");
-    g_created.emplace_back(window, name);
+    g_created.push_back({window, name, title});
+}
+
+// The REG_SZ value `name` of `key`, a path that starts with HKCU\ or HKLM\.
+bool ReadRegistryText(const std::wstring& key, const std::wstring& name, std::wstring& text, std::string& error) {
+    HKEY root = nullptr;
+    if (key.compare(0, 5, L"HKCU\\") == 0) root = HKEY_CURRENT_USER;
+    if (key.compare(0, 5, L"HKLM\\") == 0) root = HKEY_LOCAL_MACHINE;
+    if (!root) {
+        error = "--command-in takes a key below HKCU\\ or HKLM\\";
+        return false;
+    }
+    wchar_t value[2048];
+    DWORD bytes = sizeof(value);
+    LONG status = RegGetValueW(root, key.c_str() + 5, name.c_str(), RRF_RT_REG_SZ, nullptr, value, &bytes);
+    if (status != ERROR_SUCCESS) {
+        error = "cannot read " + ToUtf8(key) + " " + ToUtf8(name) + ": error " + std::to_string(status);
+        return false;
+    }
+    text = value;
+    return true;
+}
+
+// The captions of top-level windows that were not there when the watch
+// began, looked at while the program runs: its events may be read only
+// after a short-lived window is gone.
+std::vector<HWND> g_before;
+std::vector<std::wstring> g_captions;
+
+BOOL CALLBACK NoteWindowBefore(HWND window, LPARAM) {
+    g_before.push_back(window);
+    return TRUE;
+}
+
+BOOL CALLBACK NoteNewCaption(HWND window, LPARAM) {
+    if (!IsWindowVisible(window) || std::find(g_before.begin(), g_before.end(), window) != g_before.end())
+        return TRUE;
+    wchar_t title[256] = L"";
+    if (GetWindowTextW(window, title, 256) > 0 &&
+        std::find(g_captions.begin(), g_captions.end(), title) == g_captions.end())
+        g_captions.push_back(title);
+    return TRUE;
 }
 
 // Reads the events waiting in the thread's queue: out-of-context events
@@ -1118,8 +1187,9 @@ void PumpMessages() {
 }
 
 bool Session::RunWatched(const Arguments& args, std::string& error) {
-    if (args.positional.empty()) {
-        error = "run-watched needs a program";
+    bool registered = args.Has(L"--command-in");
+    if (registered ? !args.positional.empty() || !args.Has(L"--value") : args.positional.empty()) {
+        error = "run-watched needs a program, or --command-in KEY --value NAME alone";
         return false;
     }
     std::wstring expectWindows = args.Get(L"--windows");
@@ -1134,7 +1204,14 @@ bool Session::RunWatched(const Arguments& args, std::string& error) {
     }
     double seconds = 0;
     if (!Timeout(args, 60, seconds, error)) return false;
-    std::wstring commandLine = L"\"" + args.positional[0] + L"\"";
+    std::wstring commandLine, program;
+    if (registered) {
+        if (!ReadRegistryText(args.Get(L"--command-in"), args.Get(L"--value"), commandLine, error)) return false;
+        Emit("command\t" + Escape(commandLine));
+    } else {
+        program = args.positional[0];
+        commandLine = L"\"" + program + L"\"";
+    }
     for (size_t i = 1; i < args.positional.size(); ++i) {
         const std::wstring& word = args.positional[i];
         // "/dir=C:\a b" keeps its blank inside quotes after the '='
@@ -1150,13 +1227,16 @@ bool Session::RunWatched(const Arguments& args, std::string& error) {
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(args.positional[0].c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
-                        nullptr, nullptr, &startup, &process)) {
-        error = "cannot start " + ToUtf8(args.positional[0]) + ": error " + std::to_string(GetLastError());
+    if (!CreateProcessW(program.empty() ? nullptr : program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                        CREATE_SUSPENDED, nullptr, nullptr, &startup, &process)) {
+        error = "cannot start " + ToUtf8(commandLine) + ": error " + std::to_string(GetLastError());
         return false;
     }
     bool all = args.Get(L"--all") == L"1";
     g_created.clear();
+    g_before.clear();
+    g_captions.clear();
+    EnumWindows(NoteWindowBefore, 0);
     // not WINEVENT_SKIPOWNPROCESS: Wine 8 then delivers no event of the
     // watched process either (the driver makes no window of its own)
     HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_SHOW, nullptr, WindowEvent,
@@ -1175,8 +1255,10 @@ bool Session::RunWatched(const Arguments& args, std::string& error) {
     for (;;) {
         ULONGLONG now = GetTickCount64();
         if (now >= deadline) break;
-        DWORD waited = MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, DWORD(deadline - now), QS_ALLINPUT);
+        DWORD wait = DWORD(std::min<ULONGLONG>(deadline - now, kPollMs));
+        DWORD waited = MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, wait, QS_ALLINPUT);
         PumpMessages();
+        EnumWindows(NoteNewCaption, 0);
         if (waited == WAIT_OBJECT_0) {
             ended = true;
             break;
@@ -1185,7 +1267,8 @@ bool Session::RunWatched(const Arguments& args, std::string& error) {
     // the program queued its events here before it ended: read the rest
     PumpMessages();
     UnhookWinEvent(hook);
-    for (const auto& window : g_created) Emit("created\t" + HandleText(window.first) + "\t" + Escape(window.second));
+    for (const auto& window : g_created)
+        Emit("created\t" + HandleText(window.window) + "\t" + Escape(window.className) + "\t" + Escape(window.title));
     if (args.Has(L"--as")) {
         HANDLE& held = processes_[args.Get(L"--as")];
         if (held) CloseHandle(held);
@@ -1212,6 +1295,42 @@ bool Session::RunWatched(const Arguments& args, std::string& error) {
         error = "the program made no window";
         return false;
     }
+    for (const auto& window : g_created)
+        if (!window.title.empty() && std::find(g_captions.begin(), g_captions.end(), window.title) == g_captions.end())
+            g_captions.push_back(window.title);
+    for (const std::wstring& caption : g_captions) Emit("caption\t" + Escape(caption));
+    if (args.Has(L"--title") && std::find(g_captions.begin(), g_captions.end(), args.Get(L"--title")) == g_captions.end()) {
+        error = "no new window showed the caption " + ToUtf8(args.Get(L"--title"));
+        return false;
+    }
+    return true;
+}
+
+bool Session::HoldFile(const Arguments& args, std::string& error) {
+    if (args.positional.size() != 1 || !args.Has(L"--as")) {
+        error = "hold-file needs --as NAME and a path";
+        return false;
+    }
+    HANDLE file = CreateFileW(args.positional[0].c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = "cannot open " + ToUtf8(args.positional[0]) + ": error " + std::to_string(GetLastError());
+        return false;
+    }
+    HANDLE& held = heldFiles_[args.Get(L"--as")];
+    if (held) CloseHandle(held);
+    held = file;
+    return true;
+}
+
+bool Session::ReleaseFile(const Arguments& args, std::string& error) {
+    auto it = args.positional.size() == 1 ? heldFiles_.find(args.positional[0]) : heldFiles_.end();
+    if (it == heldFiles_.end()) {
+        error = "release-file needs the name of a held file";
+        return false;
+    }
+    CloseHandle(it->second);
+    heldFiles_.erase(it);
     return true;
 }
 
@@ -1336,6 +1455,8 @@ bool Session::Execute(const std::vector<std::wstring>& words, std::string& error
     if (command == L"expect-style") return ExpectStyle(args, error);
     if (command == L"expect-progress") return ExpectProgress(args, error);
     if (command == L"run-watched") return RunWatched(args, error);
+    if (command == L"hold-file") return HoldFile(args, error);
+    if (command == L"release-file") return ReleaseFile(args, error);
     if (command == L"expect-no-process") return ExpectNoProcess(args, error);
     if (command == L"sleep") {
         long long ms = 0;

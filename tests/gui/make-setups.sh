@@ -17,6 +17,10 @@
 #   WORK/signed/*.exe        lumivox.exe signed with a throw-away certificate, and
 #                            two attacks on it that carry plain.exe's payload
 #                            (tests/support/signed_setups.py)
+#   WORK/release/lumivox.exe lumivox.exe signed as a publisher signs a release
+#                            (vnpack sign, its uninstaller member first) with a
+#                            throw-away CA made here (WORK/release/certs/ca.pem);
+#                            WORK/release/Uninst.exe its uninstaller member
 #   WORK/epoch               the time every member carries (SOURCE_DATE_EPOCH)
 # Every setup but folder.exe is made from the example without the folder page.
 set -euo pipefail
@@ -73,3 +77,8 @@ chmod a-w "$work/readonly-project/files/readme.txt"
 rm -rf "$project"
 
 python3 "$here/../support/signed_setups.py" "$work/lumivox.exe" "$work/plain.exe" "$work/signed" >/dev/null
+
+bash "$here/../support/test-certificates.sh" "$work/release/certs" >/dev/null
+"$vnpack" sign "$work/lumivox.exe" -o "$work/release/lumivox.exe" \
+    --sign-cert "$work/release/certs/leaf.pem" --sign-key "$work/release/certs/leaf.key" >/dev/null
+"$vnpack" extract "$work/release/lumivox.exe" Uninst.exe -o "$work/release/Uninst.exe" >/dev/null

@@ -28,6 +28,11 @@
 #   registry-key KEY            an empty key KEY, there before the installation
 #   registry-removed [KEPT...]  the product's key and its entry among the installed
 #                               programs are gone; each KEPT key is still there
+#   signature-verifies FILE...  osslsigncode verifies each file against the CA of
+#                               make-setups.sh's release: a Unix path, a Windows path
+#                               (C:\...) or @copy, the running copy whose image the
+#                               driver's last "image" record names (its bytes are
+#                               read at once, while it runs)
 #   temp-clean                  no "vnu" file or folder left anywhere on drive C, within
 #                               10 s (the planted files below aside); the copy whose image
 #                               the scenario checked ran right inside the user's TEMP
@@ -66,6 +71,11 @@ registry_text() {
 
 key_exists() {
     "$VNIS_WINE" reg query "$1" >/dev/null 2>&1
+}
+
+# The path in the driver's last "image" record, its backslashes unescaped.
+last_image() {
+    sed -n 's/^image\t//p' "$VNIS_RECORDS" | tail -1 | sed 's/\\\\/\\/g'
 }
 
 desktop_links() {
@@ -167,9 +177,24 @@ PY
             key_exists "$kept" || die "the key $kept went too"
         done
         ;;
+    signature-verifies)
+        ca=$VNIS_SETUPS/release/certs/ca.pem
+        mkdir -p "$WINEPREFIX/vnis-test"
+        for file in "${@:2}"; do
+            if [ "$file" = @copy ]; then
+                image=$(last_image)
+                [ -n "$image" ] || die "no image record of a running copy"
+                source=$(unix_path "$image") || die "no Unix path for $image"
+                file=$WINEPREFIX/vnis-test/running-copy.exe
+                cp "$source" "$file" || die "cannot read the running copy $image"
+            elif [[ $file == [A-Za-z]:\\* ]]; then
+                file=$(unix_path "$file") || die "no Unix path for $file"
+            fi
+            result=$(osslsigncode verify -CAfile "$ca" -in "$file" 2>&1) || die "$file does not verify: $result"
+        done
+        ;;
     temp-clean)
-        # the driver's last "image" record, its backslashes unescaped
-        image=$(sed -n 's/^image\t//p' "$VNIS_RECORDS" | tail -1 | sed 's/\\\\/\\/g')
+        image=$(last_image)
         if [ -n "$image" ]; then
             user=$(ls "$users" | grep -vx Public | head -1)
             temp=$(cat "$WINEPREFIX/vnis-test/temp" 2>/dev/null || echo "C:\\users\\$user\\Temp")

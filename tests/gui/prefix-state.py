@@ -23,7 +23,8 @@ for a later one lies in WINEPREFIX/vnis-test, outside the Windows drive.
                             for the kept log: its files in order, its folders backwards
   log-removed [--but-folder-with NAME | --launcher-may-stay NAME]
                             nothing the kept log lists is left; with --but-folder-with
-                            the installation folder stays holding file NAME alone; with
+                            the installation folder stays holding file NAME alone (a
+                            user's file, or one the uninstallation could not delete); with
                             --launcher-may-stay the launcher NAME and its folder may
                             still be there (its removal waits for the launcher's end)
   tamper-log                plants records in uninst.dat of files and empty folders outside
@@ -418,7 +419,7 @@ def check_log_removed(args):
     if not log["f"]:
         fail("the kept log lists no files")
     for path in log["f"]:
-        if launcher is not None and path == log["folder"] + "\\" + launcher:
+        if path in (log["folder"] + "\\" + str(launcher), log["folder"] + "\\" + str(keep)):
             continue
         if unix(path).exists():
             fail(f"{path} is still there")

@@ -3,6 +3,11 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #endif
 
 #include <filesystem>
@@ -218,4 +223,40 @@ bool RemoveSymbolicLink(const VN::WString& link) {
 
 VN::WString OnOtherDrive(const VN::WString& path) { return u"Z:" + path; }
 
+#endif
+
+#ifdef _WIN32
+UndeletableFile::UndeletableFile(const VN::WString& path) {
+    HANDLE file = CreateFileW(VN::WidePtr(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    holds_ = file != INVALID_HANDLE_VALUE;
+    if (holds_) handle_ = reinterpret_cast<intptr_t>(file);
+}
+
+UndeletableFile::~UndeletableFile() {
+    if (holds_) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+#else
+namespace {
+bool SetImmutable(int fd, bool on) {
+    int flags = 0;
+    if (ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) return false;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    return ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+}
+}  // namespace
+
+UndeletableFile::UndeletableFile(const VN::WString& path)
+    : path_(std::filesystem::path(platform::FileSystemPath(path)).string()) {
+    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    holds_ = SetImmutable(fd, true);
+    handle_ = fd;
+}
+
+UndeletableFile::~UndeletableFile() {
+    if (handle_ < 0) return;
+    if (holds_) SetImmutable(int(handle_), false);
+    ::close(int(handle_));
+}
 #endif

@@ -65,5 +65,24 @@ bool RemoveSymbolicLink(const VN::WString& link);
 // root; natively a drive letter in front, which reaches nothing.
 VN::WString OnOtherDrive(const VN::WString& path);
 
+// A file that nobody can delete while this lives: under Windows held open
+// without sharing its deletion (as a program using it would), natively made
+// immutable (the tests may run as root, whom permissions do not stop).
+class UndeletableFile {
+public:
+    explicit UndeletableFile(const VN::WString& path);
+    ~UndeletableFile();
+    UndeletableFile(const UndeletableFile&) = delete;
+    UndeletableFile& operator=(const UndeletableFile&) = delete;
+    // False when the file could not be made so (a file system without the
+    // immutable flag).
+    bool Holds() const { return holds_; }
+
+private:
+    std::string path_;
+    intptr_t handle_ = -1;
+    bool holds_ = false;
+};
+
 // The text of the scrambled payload members once unscrambled.
 extern const char kPlainData[];

@@ -6,6 +6,7 @@
 
 #include "app/paths.h"
 #include "engine/install_run.h"
+#include "engine/run_log.h"
 #include "engine/run_platform.h"
 #include "engine/setup_state.h"
 #include "tests/runs/run_support.h"
@@ -234,6 +235,45 @@ TEST_F(UninstallationRun, GapsAndForeignKeysInADamagedLog) {
     EXPECT_EQ(receiver_.calls, (Calls{"range 3", "step Delete file: " + U8(a), "step Delete file: " + U8(b),
                                       "step Delete file: " + U8(c), "step Completed", "end"}));
     EXPECT_FALSE(Exists(a) || Exists(b) || Exists(c));
+}
+
+// A file that cannot be deleted stays with the folder that holds it, and
+// the run counts the failure with the system's reason (an unattended run
+// then ends with 1603), while everything else still goes; except for the
+// file of a launcher that waits for this copy, which the copy's removal
+// script deletes once the launcher has ended.
+TEST_F(UninstallationRun, AFileThatCannotBeDeletedFailsTheRunUnlessItIsTheWaitingLauncher) {
+    struct Case {
+        const char* name;
+        bool launcher;
+        uint32_t errors;
+    } cases[] = {{"a file in use", false, 1}, {"the waiting launcher's file", true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetSetupState();
+        ResetRunLog();
+        receiver_.calls.clear();
+        VN::WString log = Folder("run.log");
+        for (const char* left : {"F", "run.log"}) std::filesystem::remove_all(platform::FileSystemPath(Folder(left)));
+        MakeInstallation();
+        VN::WString held = f_ + u"\\app.exe";
+        if (c.launcher) GetSetupState().launcherPath = held;
+        ASSERT_TRUE(OpenRunLog(platform::FileSystemPath(log)));
+        {
+            UndeletableFile undeletable(held);
+            if (!undeletable.Holds()) GTEST_SKIP() << "no file here can be made undeletable";
+            SetupWorker();
+        }
+        CloseRunLog();
+        EXPECT_EQ(RunErrorCount(), c.errors);
+        EXPECT_TRUE(Exists(held));
+        EXPECT_TRUE(Exists(f_));
+        EXPECT_FALSE(Exists(f_ + u"\\data"));
+        EXPECT_FALSE(Exists(menu_));
+        std::string text = ReadFile(log);
+        bool reported = text.find("error: cannot delete " + U8(held) + ": system error ") != std::string::npos;
+        EXPECT_EQ(reported, c.errors > 0) << text;
+    }
 }
 
 TEST_F(UninstallationRun, WithoutALogOnlyTheCompletionLineIsShown) {

@@ -56,6 +56,8 @@ const PathCase kPaths[] = {
     {u"C:\\con .log", FolderProblem::DeviceName, nullptr},
     {u"C:\\LPT\u00B9", FolderProblem::DeviceName, nullptr},
     {u"C:\\aux\\Lumivox", FolderProblem::DeviceName, nullptr},
+    {u"C:\\Apps\\CONOUT$", FolderProblem::DeviceName, nullptr},  // the console's own names
+    {u"C:\\conin$.txt", FolderProblem::DeviceName, nullptr},
     {u"C:\\console", FolderProblem::None, u"C:\\console"},
     {u"C:\\com10", FolderProblem::None, u"C:\\com10"},
     {u"C:\\LPT", FolderProblem::None, u"C:\\LPT"},
