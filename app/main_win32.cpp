@@ -9,11 +9,11 @@
 #include "app/run_mode.h"
 #include "app/run_sequence.h"
 #include "app/self_removal.h"
-#include "app/system_library.h"
 #include "app/unattended_run.h"
 #include "engine/payload_location.h"
 #include "engine/setup_state.h"
 #include "tree/file_stream.h"
+#include "tree/system_library.h"
 
 namespace {
 

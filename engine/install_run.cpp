@@ -4,11 +4,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/paths.h"
 #include "engine/components.h"
+#include "engine/programs_entry.h"
 #include "engine/registry_keys.h"
 #include "engine/removal_scope.h"
-#include "engine/programs_entry.h"
 #include "engine/run_log.h"
 #include "engine/run_platform.h"
 #include "engine/scramble.h"
@@ -17,6 +16,7 @@
 #include "engine/uninstall_run.h"
 #include "texts/macros.h"
 #include "texts/text_lookup.h"
+#include "tree/path_text.h"
 
 namespace {
 

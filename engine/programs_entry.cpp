@@ -3,11 +3,11 @@
 
 #include <vector>
 
-#include "app/paths.h"
 #include "engine/registry_keys.h"
 #include "engine/run_platform.h"
 #include "engine/settings.h"
 #include "engine/setup_state.h"
+#include "tree/path_text.h"
 
 namespace {
 

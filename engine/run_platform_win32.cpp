@@ -7,9 +7,9 @@
 
 #include <vector>
 
-#include "app/paths.h"
 #include "engine/registry_root_win32.h"
 #include "engine/run_platform.h"
+#include "tree/path_text.h"
 
 namespace platform {
 

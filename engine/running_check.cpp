@@ -1,8 +1,8 @@
 // running_check.cpp -- the path comparison and the installed executable's path
 #include "engine/running_check.h"
 
-#include "app/paths.h"
 #include "engine/setup_state.h"
+#include "tree/path_text.h"
 
 bool SameFilePath(const VN::WString& a, const VN::WString& b) { return VN::EqualIgnoringAsciiCase(a, b); }
 

@@ -1,13 +1,13 @@
 // settings.cpp -- the settings reader and what is derived from the settings
 #include "engine/settings.h"
 
-#include "app/paths.h"
 #include "engine/install_folder.h"
 #include "engine/platform.h"
 #include "engine/setup_state.h"
 #include "engine/version.h"
 #include "texts/language_pack.h"
 #include "texts/macros.h"
+#include "tree/path_text.h"
 
 void SetInstallFolder(const VN::WString& folder) {
     SetupState& state = GetSetupState();

@@ -1,7 +1,7 @@
-// Combining a folder with a relative or absolute path, as the settings' folders and names are.
+// Joining, combining and cutting paths, as the settings' folders and names and the module path are.
 #include <gtest/gtest.h>
 
-#include "app/paths.h"
+#include "tree/path_text.h"
 
 namespace {
 
@@ -37,6 +37,28 @@ TEST(Paths, CombinePathResolvesRootsDrivesAndDots) {
         EXPECT_EQ(CombinePath(c.folder, c.more), c.combined)
             << "'" << VN::Utf16ToUtf8(c.folder) << "' + '" << VN::Utf16ToUtf8(c.more) << "'";
     }
+}
+
+TEST(Paths, JoinPathPutsExactlyOneBackslashBetween) {
+    struct Case {
+        VN::WString base, tail, joined;
+    } cases[] = {
+        {u"C:\\A\\", u"\\b", u"C:\\A\\b"},
+        {u"C:\\A\\", u"b", u"C:\\A\\b"},
+        {u"C:\\A", u"\\b", u"C:\\A\\b"},
+        {u"C:\\A", u"b", u"C:\\A\\b"},
+        {u"C:\\A", u"", u"C:\\A"},
+        {u"C:\\Setup", u"Project\\", u"C:\\Setup\\Project\\"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(JoinPath(c.base, c.tail), c.joined);
+    EXPECT_EQ(JoinPath(JoinPath(u"C:\\Setup", u"Project\\"), u"set.vndt"), u"C:\\Setup\\Project\\set.vndt");
+}
+
+TEST(Paths, RemoveFileSpecKeepsTheRoot) {
+    EXPECT_EQ(RemoveFileSpec(u"C:\\Users\\me\\Temp\\vnu001fa0ff1234c56e\\Uninst.exe"),
+              u"C:\\Users\\me\\Temp\\vnu001fa0ff1234c56e");
+    EXPECT_EQ(RemoveFileSpec(u"C:\\setup.exe"), u"C:\\");
+    EXPECT_EQ(RemoveFileSpec(u"\\setup.exe"), u"\\");
 }
 
 }  // namespace

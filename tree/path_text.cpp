@@ -1,5 +1,5 @@
-// paths.cpp -- path joining, portable
-#include "app/paths.h"
+// path_text.cpp -- Windows paths as text: joining, combining, the parent folder
+#include "tree/path_text.h"
 
 #include <vector>
 
