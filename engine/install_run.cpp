@@ -164,6 +164,14 @@ unsigned SetupWorker() {
     return 0;
 }
 
+void StartRun(CProgressReceiver* receiver) {
+    // one run per process, however often a page is shown
+    const SetupState& state = GetSetupState();
+    if (state.running || state.completed) return;
+    SetProgressReceiver(receiver);
+    if (!StartSetupWorker()) SetupWorker();
+}
+
 bool ExtractFiles(const VN::WString& folder, const DataNode& files) {
     ZipArchive& archive = GetSetupState().archive;
     if (!archive.IsOpen()) return false;
