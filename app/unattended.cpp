@@ -1,6 +1,8 @@
 // unattended.cpp -- the setup's switches, path checks, the rights rule and the product's lock name, portable
 #include "app/unattended.h"
 
+#include "tree/path_text.h"
+
 namespace {
 
 char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
@@ -11,8 +13,6 @@ bool SameName(std::u16string_view a, std::u16string_view b) {
         if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
     return true;
 }
-
-bool IsAsciiLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 
 enum class SwitchValue { None, Required };
 
@@ -181,10 +181,9 @@ VN::WString CheckedAbsolutePath(const VN::WString& given, bool allowNetwork) {
     for (char16_t& c : path)
         if (c == u'/') c = u'\\';
     while (path.size() > 1 && path.back() == u'\\' && path[path.size() - 2] != u'\\') path.pop_back();
-    constexpr size_t kMaxPath = 260;
     if (path.size() >= kMaxPath) return VN::WString();
     std::u16string_view view(path);
-    if (view.size() >= 3 && IsAsciiLetter(view[0]) && view[1] == u':' && view[2] == u'\\')
+    if (view.size() >= 3 && IsDriveLetter(view[0]) && view[1] == u':' && view[2] == u'\\')
         return ElementsAcceptable(view.substr(3), 1) ? path : VN::WString();
     // "\\server\share\folder": server and share are two elements, then at
     // least one more; "\\?\" and "\\.\" fail as elements ('?' and '.').

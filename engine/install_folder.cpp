@@ -4,22 +4,18 @@
 #include <algorithm>
 #include <string_view>
 
-#include "engine/running_check.h"
 #include "engine/uninstall_log.h"
+#include "tree/path_text.h"
 
 namespace {
 
 // CreateDirectoryW refuses a path that leaves no room for an 8.3 name
 // (MAX_PATH - 12) and every other call one of MAX_PATH with its zero.
-constexpr size_t kMaxFolderPath = 260 - 12 - 1;
-constexpr size_t kMaxFilePath = 260 - 1;
+constexpr size_t kMaxFolderPath = kMaxPath - 12 - 1;
+constexpr size_t kMaxFilePath = kMaxPath - 1;
 
 // the log lies in every installation folder
 size_t LogTail() { return 1 + std::u16string_view(UninstallLog::kFileName).size(); }
-
-bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
-
-bool IsDriveLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 
 // Windows opens the device for these names in any folder, in any case,
 // whatever extension follows and with blanks before it ("nul .txt"); the
@@ -91,8 +87,8 @@ PathRoom RoomForFiles(const DataNode* files) {
 FolderProblem CheckFolderPath(const VN::WString& typed, const PathRoom& room, VN::WString* folder) {
     folder->clear();
     if (typed.empty()) return FolderProblem::Empty;
-    if (typed.size() >= 2 && IsSeparator(typed[0]) && IsSeparator(typed[1])) return FolderProblem::Network;
-    if (typed.size() < 3 || !IsDriveLetter(typed[0]) || typed[1] != u':' || !IsSeparator(typed[2]))
+    if (typed.size() >= 2 && IsPathSeparator(typed[0]) && IsPathSeparator(typed[1])) return FolderProblem::Network;
+    if (typed.size() < 3 || !IsDriveLetter(typed[0]) || typed[1] != u':' || !IsPathSeparator(typed[2]))
         return FolderProblem::NotAbsolute;
 
     *folder = typed.substr(0, 2);
@@ -100,7 +96,7 @@ FolderProblem CheckFolderPath(const VN::WString& typed, const PathRoom& room, VN
     size_t start = 3;
     while (start <= typed.size()) {
         size_t end = start;
-        while (end < typed.size() && !IsSeparator(typed[end])) ++end;
+        while (end < typed.size() && !IsPathSeparator(typed[end])) ++end;
         if (end > start) {
             std::u16string_view name(typed.data() + start, end - start);
             if (problem == FolderProblem::None) problem = CheckName(name);

@@ -79,19 +79,6 @@ void ExtractFolder(ZipArchive& archive, const VN::WString& folder, const DataNod
     }
 }
 
-// PathFindExtensionW: from the last dot of the last element; a blank after
-// that dot means there is no extension.
-VN::WString ExtensionOf(const VN::WString& name) {
-    size_t dot = VN::WString::npos;
-    for (size_t i = 0; i < name.size(); ++i) {
-        if (name[i] == u'.')
-            dot = i;
-        else if (name[i] == u'\\' || name[i] == u'/' || name[i] == u' ')
-            dot = VN::WString::npos;
-    }
-    return dot == VN::WString::npos ? VN::WString() : name.substr(dot);
-}
-
 bool IsScrambledName(const VN::WString& name) {
     VN::WString extension = ExtensionOf(name);
     if (extension.empty()) return false;

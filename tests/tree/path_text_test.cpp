@@ -61,4 +61,49 @@ TEST(Paths, RemoveFileSpecKeepsTheRoot) {
     EXPECT_EQ(RemoveFileSpec(u"\\setup.exe"), u"\\");
 }
 
+TEST(Paths, SameFilePathFoldsOnlyLatinLetters) {
+    struct Case {
+        const char16_t* a;
+        const char16_t* b;
+        bool same;
+    } cases[] = {
+        {u"C:\\Apps\\Lumivox\\Lumivox.exe", u"c:\\apps\\LUMIVOX\\lumivox.EXE", true},
+        {u"C:\\Программы\\L.exe", u"C:\\программы\\L.exe", false},  // Cyrillic case differs
+        {u"C:\\Café\\L.exe", u"C:\\CafÉ\\L.exe", false},
+        {u"C:\\Apps\\L.exe", u"C:\\Apps\\L.exe ", false},
+        {u"C:\\Apps\\[.exe", u"C:\\Apps\\{.exe", false},  // not letters, 32 apart
+        {u"", u"", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SameFilePath(c.a, c.b), c.same) << VN::Utf16ToUtf8(c.a);
+}
+
+TEST(Paths, AddBackslashOnlyWhereNoSeparatorEndsThePath) {
+    const struct {
+        VN::WString path, added;
+    } cases[] = {
+        {u"C:\\Out", u"C:\\Out\\"},
+        {u"C:\\Out\\", u"C:\\Out\\"},
+        {u"C:\\Out/", u"C:\\Out/"},  // Windows reads a slash as a separator
+        {u"C:", u"C:\\"},
+        {u"", u"\\"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(AddBackslash(c.path), c.added) << VN::Utf16ToUtf8(c.path);
+}
+
+TEST(Paths, ExtensionStartsAtTheLastDotOfTheLastElement) {
+    const struct {
+        VN::WString name, extension;
+    } cases[] = {
+        {u"data.pak", u".pak"},
+        {u"a.tar.gz", u".gz"},
+        {u"Folder.d\\data", u""},   // the dot belongs to a folder
+        {u"Folder.d/data", u""},
+        {u"note. txt", u""},          // a blank after the dot: no extension
+        {u"noext", u""},
+        {u"trailing.", u"."},
+        {u"dir\\.hidden", u".hidden"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ExtensionOf(c.name), c.extension) << VN::Utf16ToUtf8(c.name);
+}
+
 }  // namespace
