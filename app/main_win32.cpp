@@ -18,12 +18,13 @@
 namespace {
 
 // From the trailer the signature covers, not the file's last bytes, which
-// are a signature's. 0 (installer) when the file cannot be read or carries
+// are a signature's. An installer's when the file cannot be read or carries
 // no payload that can be located; such a payload is then refused.
 uint32_t ReadModeWord() {
     PayloadLocation where;
     VN::FileStream self;
-    if (!self.Open(GetModulePath(), true) || LocatePayload(self.GetHandle(), &where) != LocateStatus::Ok) return 0;
+    if (!self.Open(GetModulePath(), true) || LocatePayload(self.GetHandle(), &where) != LocateStatus::Ok)
+        return Zip::kModeInstaller;
     return where.trailer.mode;
 }
 

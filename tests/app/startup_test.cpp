@@ -147,7 +147,7 @@ TEST(Startup, TheCopyReadsTheFolderAndTheLauncherTailBack) {
         for (const auto& tail : tails) {
             VN::WString handOver = FormatHandOver(folder, tail);
             std::string label = Narrow(handOver);
-            StartDecision d = DecideStart(uint32_t(ModeWord::Launcher), CommandLine(handOver));
+            StartDecision d = DecideStart(Zip::kModeLauncher, CommandLine(handOver));
             EXPECT_EQ(d.action, StartAction::Run) << label;
             EXPECT_TRUE(d.uninstallMode) << label;
             EXPECT_FALSE(d.updateMode) << label;
