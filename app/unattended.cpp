@@ -1,6 +1,7 @@
 // unattended.cpp -- the setup's switches, path checks, the rights rule and the product's lock name, portable
 #include "app/unattended.h"
 
+#include "engine/registry_keys.h"
 #include "tree/path_text.h"
 
 namespace {
@@ -195,8 +196,8 @@ VN::WString CheckedAbsolutePath(const VN::WString& given, bool allowNetwork) {
 bool NeedsMachineRights(const DataNode& settings) {
     if (const DataNode* reg = settings.FindChild("reg"))
         for (const auto& entry : reg->Children()) {
-            uint32_t root = entry->GetDword("root", 0xFFFFFFFFu);
-            if (root == 0 || root == 2 || root == 3) return true;
+            uint32_t root = entry->GetDword("root", kNoRegistryRoot);
+            if (IsRegistryRoot(root) && root != uint32_t(RegistryRoot::CurrentUser)) return true;
         }
     if (const DataNode* location = settings.FindChild("location")) {
         uint32_t csidl = location->GetDword("csid", 0) & 0xFF;  // without CSIDL_FLAG_CREATE and the like
@@ -212,7 +213,7 @@ VN::WString ProductLockName(const DataNode& settings) {
     const DataNode* reg = settings.FindChild("reg");
     const DataNode* own = reg ? reg->FindChild("reg") : nullptr;
     if (own && !own->GetWStringRef("key").empty())
-        identity = VN::DecimalText(own->GetDword("root", 0xFFFFFFFFu)) + u"\\" + own->GetWStringRef("key");
+        identity = VN::DecimalText(own->GetDword("root", kNoRegistryRoot)) + u"\\" + own->GetWStringRef("key");
     else
         identity = settings.GetWStringRef("deffolder");
     uint64_t hash = HashText(identity);

@@ -183,8 +183,8 @@ void UnscrambleFile(const VN::WString& folder, const VN::WString& name) {
 }
 
 std::optional<VN::WString> RegistryEntryKey(const DataNode& entry, uint32_t* root) {
-    *root = entry.GetDword("root", 0xFFFFFFFFu);
-    if (*root > 3) return std::nullopt;
+    *root = entry.GetDword("root", kNoRegistryRoot);
+    if (!IsRegistryRoot(*root)) return std::nullopt;
     auto key = GetSettingText(entry, "key");
     if (!key) return std::nullopt;
     VN::WString normal = NormalizeKey(*key);

@@ -15,9 +15,6 @@ namespace platform {
 
 namespace {
 
-// Read, set-value and create-subkey, as the application's key is opened
-// everywhere else.
-constexpr REGSAM kKeyAccess = 0x2001F;
 constexpr DWORD kMaxKeyName = 256;
 
 uint64_t Join(const FILETIME& t) { return (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime; }

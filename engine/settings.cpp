@@ -3,6 +3,7 @@
 
 #include "engine/install_folder.h"
 #include "engine/platform.h"
+#include "engine/registry_keys.h"
 #include "engine/setup_state.h"
 #include "engine/version.h"
 #include "texts/language_pack.h"
@@ -34,7 +35,7 @@ std::optional<VN::WString> ReadAppRegistryValue(const VN::WString& name) {
     const DataNode* entries = GetSetupState().settings.FindChild("reg");
     const DataNode* app = entries ? entries->FindChild("reg") : nullptr;
     if (!app) return std::nullopt;
-    uint32_t root = app->GetDword("root", 0xFFFFFFFFu);
+    uint32_t root = app->GetDword("root", kNoRegistryRoot);
     return platform::ReadRegistryString(root, app->GetWStringRef("key"), name);
 }
 
