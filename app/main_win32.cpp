@@ -55,7 +55,7 @@ bool OptionsLetRun(const OptionsResult& parsed, const RunOptions& options, const
         return false;
     }
     if (options.help) {
-        *exitCode = 0;
+        *exitCode = int(ExitCode::Success);
         MessageBoxW(nullptr, VN::WidePtr(SwitchesHelpText()), L"VNIS", MB_OK | MB_ICONINFORMATION);
         return false;
     }

@@ -5,20 +5,8 @@
 
 #include "app/command_line.h"
 #include "app/run_mode.h"
+#include "engine/exit_code.h"
 #include "tree/data_tree.h"
-
-// The codes of runs started with /quiet or /passive (the launcher passes its
-// copy's on). They are the ones deployment tools already know from Windows
-// Installer; an interactive run keeps its 0, 1 and 2.
-enum class ExitCode : int {
-    Success = 0,
-    AccessDenied = 5,           // the product needs administrator rights the run lacks
-    Cancelled = 1602,           // reserved: an unattended run offers no way to cancel
-    FatalError = 1603,          // a file, folder or registry write failed, damaged payload, program running
-    AnotherRunning = 1618,      // a setup of the same product holds its lock
-    NewerInstalled = 1638,      // the installed version is equal or newer: nothing changed
-    InvalidCommandLine = 1639,  // unknown switch, missing value, refused path: nothing changed
-};
 
 enum class UiLevel { Full, Passive, Quiet };
 
