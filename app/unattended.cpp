@@ -6,14 +6,8 @@
 
 namespace {
 
-char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
-
-bool SameName(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    return true;
-}
+// switch names and device names are compared without regard to ASCII case
+bool SameName(std::u16string_view a, std::u16string_view b) { return VN::EqualIgnoringAsciiCase(a, b); }
 
 enum class SwitchValue { None, Required };
 
@@ -81,7 +75,7 @@ bool ElementsAcceptable(std::u16string_view rest, size_t minimum) {
 uint64_t HashText(const VN::WString& text) {
     uint64_t hash = 14695981039346656037ull;
     for (char16_t c : text) {
-        c = LowerAscii(c);
+        c = VN::FoldAscii(c);
         for (int shift = 0; shift < 16; shift += 8) {
             hash ^= uint8_t(c >> shift);
             hash *= 1099511628211ull;
