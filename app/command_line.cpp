@@ -38,6 +38,14 @@ bool CommandLine::Next(size_t& position, VN::WString& argument) const {
     return true;
 }
 
+size_t TailStart(std::u16string_view commandLine) {
+    size_t i = 0;
+    for (bool quoted = false; i < commandLine.size() && (quoted || !IsBlank(commandLine[i])); ++i)
+        if (commandLine[i] == u'"') quoted = !quoted;
+    while (i < commandLine.size() && IsBlank(commandLine[i])) ++i;
+    return i;
+}
+
 bool CommandLine::FindSwitch(std::u16string_view name, VN::WString* value) const {
     VN::WString argument;
     for (size_t position = 0; Next(position, argument);) {

@@ -30,6 +30,11 @@ private:
     VN::WString text_;
 };
 
+// Where the tail begins in the process's whole command line: after the
+// program's name (its first argument, split as above) and the blanks after
+// it. The tail keeps its own blanks and quotes.
+size_t TailStart(std::u16string_view commandLine);
+
 // An argument as Next gives it: a switch's name without its '/' or '-' and
 // without the value (empty for a word), and whether it has a value.
 bool IsSwitch(std::u16string_view argument);

@@ -144,7 +144,11 @@ def own_module(piece):
         return None
     path = member_of(piece.origin)[0]
     first = path.split("/")[0]
-    return first if first in OWN_MODULES else None
+    if first in OWN_MODULES:
+        return first
+    # an object named by its full path (the process entry, linked after the libraries)
+    m = re.search(r"/(%s)/CMakeFiles/" % "|".join(OWN_MODULES), path)
+    return m.group(1) if m else None
 
 
 def symbol_of(section):

@@ -55,8 +55,30 @@ add_executable(vnsetup-plain WIN32 EXCLUDE_FROM_ALL)
 foreach(program vnsetup vnsetup-plain)
   set_target_properties(${program} PROPERTIES LINKER_LANGUAGE CXX)
   target_link_libraries(${program} PRIVATE vnsetup_objects)
-  target_link_options(${program} PRIVATE -municode -s -Wl,--no-insert-timestamp
+  target_link_options(${program} PRIVATE -s -Wl,--no-insert-timestamp
     -Wl,-Map=${CMAKE_CURRENT_BINARY_DIR}/${program}.map)
+endforeach()
+# The process starts in process_entry_win32.cpp, without the C runtime's
+# start-up files (crt2, crtbegin, crtend) and what they link. GNU ld 2.40
+# crashes on this link under LTO (signal 11) unless the entry's object is
+# compiled without LTO and comes after the system libraries: it is the last
+# of the standard libraries, which this folder's programs alone link.
+add_library(vnsetup_entry OBJECT process_entry_win32.cpp)
+target_include_directories(vnsetup_entry PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_options(vnsetup_entry PRIVATE -fno-exceptions -fno-rtti -fno-lto)
+set(VNIS_ENTRY_OBJECT ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/vnsetup_entry.dir/process_entry_win32.cpp.obj)
+string(APPEND CMAKE_CXX_STANDARD_LIBRARIES " ${VNIS_ENTRY_OBJECT}")
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+  set(VNIS_SETUP_ENTRY SetupProcessEntry)
+else()
+  set(VNIS_SETUP_ENTRY _SetupProcessEntry@0)  # the decorated name of a 32-bit WINAPI function
+endif()
+foreach(program vnsetup vnsetup-plain)
+  add_dependencies(${program} vnsetup_entry)
+  set_property(TARGET ${program} APPEND PROPERTY LINK_DEPENDS ${VNIS_ENTRY_OBJECT})
+  # without the start-up nothing applies the runtime fix-ups that an import
+  # of data needs: such an import fails the link instead
+  target_link_options(${program} PRIVATE -nostartfiles -Wl,-e,${VNIS_SETUP_ENTRY} -Wl,--disable-auto-import)
 endforeach()
 add_test(NAME imports.vnsetup
          COMMAND ${CMAKE_SOURCE_DIR}/cmake/check-imports.sh ${VNIS_OBJDUMP} $<TARGET_FILE:vnsetup> known)

@@ -63,6 +63,30 @@ TEST(CommandLine, SplitsSwitchesAndWords) {
     }
 }
 
+// The process entry hands wWinMain the tail; the legacy uninstallation
+// takes the whole tail as its folder, so its blanks and quotes must stay.
+TEST(CommandLine, TheTailStartsAfterTheProgramNameAndItsBlanks) {
+    struct Case {
+        VN::WString line;
+        VN::WString tail;
+    } cases[] = {
+        {u"", u""},
+        {u"setup.exe", u""},
+        {u"setup.exe   ", u""},
+        {u"C:\\x\\setup.exe update", u"update"},
+        {u"\"C:\\Program Files\\x\\setup.exe\" /quiet", u"/quiet"},
+        {u"\"C:\\a b\\setup.exe\"", u""},
+        // a quote inside the name groups too: the name ends at the blank after it
+        {u"C:\\\"a b\"\\setup.exe /quiet /dir=x", u"/quiet /dir=x"},
+        {u"setup.exe \t  \"/dir=C:\\a b\" /quiet", u"\"/dir=C:\\a b\" /quiet"},
+        {u"setup.exe C:\\Program Files\\App  ", u"C:\\Program Files\\App  "},
+        {u"\"C:\\open quote /quiet", u""},
+        {u"\"\"setup.exe /x", u"/x"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Narrow(c.line.substr(TailStart(c.line))), Narrow(c.tail)) << Narrow(c.line);
+}
+
 TEST(CommandLine, FindsTheFirstSwitchOfANameWhateverItsCase) {
     struct Case {
         VN::WString tail;
