@@ -3,16 +3,11 @@
 
 namespace {
 
+// switch names are compared without regard to ASCII case
+bool SameName(std::u16string_view a, std::u16string_view b) { return VN::EqualIgnoringAsciiCase(a, b); }
+
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
-char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
-
-bool SameName(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    return true;
-}
 
 }  // namespace
 

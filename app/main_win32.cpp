@@ -9,21 +9,22 @@
 #include "app/run_mode.h"
 #include "app/run_sequence.h"
 #include "app/self_removal.h"
-#include "app/system_library.h"
 #include "app/unattended_run.h"
 #include "engine/payload_location.h"
 #include "engine/setup_state.h"
 #include "tree/file_stream.h"
+#include "tree/system_library.h"
 
 namespace {
 
 // From the trailer the signature covers, not the file's last bytes, which
-// are a signature's. 0 (installer) when the file cannot be read or carries
+// are a signature's. An installer's when the file cannot be read or carries
 // no payload that can be located; such a payload is then refused.
 uint32_t ReadModeWord() {
     PayloadLocation where;
     VN::FileStream self;
-    if (!self.Open(GetModulePath(), true) || LocatePayload(self.GetHandle(), &where) != LocateStatus::Ok) return 0;
+    if (!self.Open(GetModulePath(), true) || LocatePayload(self.GetHandle(), &where) != LocateStatus::Ok)
+        return Zip::kModeInstaller;
     return where.trailer.mode;
 }
 
@@ -54,7 +55,7 @@ bool OptionsLetRun(const OptionsResult& parsed, const RunOptions& options, const
         return false;
     }
     if (options.help) {
-        *exitCode = 0;
+        *exitCode = int(ExitCode::Success);
         MessageBoxW(nullptr, VN::WidePtr(SwitchesHelpText()), L"VNIS", MB_OK | MB_ICONINFORMATION);
         return false;
     }

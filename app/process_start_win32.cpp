@@ -3,6 +3,7 @@
 
 #include "app/paths.h"
 #include "app/process_start.h"
+#include "engine/exit_code.h"
 
 uint32_t StartProcess(const VN::WString& program, const VN::WString& arguments, const VN::WString& workFolder,
                       uint32_t flags) {
@@ -30,8 +31,9 @@ uint32_t StartProcess(const VN::WString& program, const VN::WString& arguments, 
 }
 
 uint32_t WaitForProcess(void* process) {
-    DWORD code = 1603;
-    if (WaitForSingleObject(process, INFINITE) != WAIT_OBJECT_0 || !GetExitCodeProcess(process, &code)) code = 1603;
+    DWORD code = DWORD(ExitCode::FatalError);
+    if (WaitForSingleObject(process, INFINITE) != WAIT_OBJECT_0 || !GetExitCodeProcess(process, &code))
+        code = DWORD(ExitCode::FatalError);
     CloseHandle(process);
     return code;
 }

@@ -4,13 +4,13 @@
 StartDecision DecideStart(uint32_t modeWord, const CommandLine& commandLine) {
     StartDecision decision;
     bool isUpdate = commandLine.Text() == u"update";
-    if (modeWord != uint32_t(ModeWord::Launcher) && modeWord != uint32_t(ModeWord::Uninstaller)) {
+    if (modeWord != Zip::kModeLauncher && modeWord != Zip::kModeUninstaller) {
         decision.updateMode = isUpdate;
         return decision;
     }
     bool handedOver = commandLine.FindSwitch(kUninstallFolderSwitch, &decision.uninstallFolder);
     if (!handedOver) {
-        if (modeWord == uint32_t(ModeWord::Launcher)) {
+        if (modeWord == Zip::kModeLauncher) {
             decision.action = StartAction::Launch;
             return decision;
         }

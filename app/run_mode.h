@@ -1,11 +1,10 @@
-// run_mode.h -- what one start does, from the trailer's mode word and the command line
+// run_mode.h -- what one start does, from the trailer's mode word (Zip::kMode...) and the command line
 #pragma once
 
 #include <cstdint>
 
 #include "app/command_line.h"
-
-enum class ModeWord : uint32_t { Installer = 0, Launcher = 1, Uninstaller = 2 };
+#include "engine/zip_format.h"
 
 enum class StartAction {
     Launch,          // copy to a private temporary folder and start the copy with the folder switch

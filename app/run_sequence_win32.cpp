@@ -52,24 +52,24 @@ int RunWithLoop(CMessageLoop& loop, const RunOptions& options, int showCommand) 
     if (!SettingsAreComplete(state.settings)) {
         ShowDamagedSetupMessage();
         FinishRun();
-        return kRunEnded;
+        return int(ExitCode::Success);
     }
     if (!LanguageIsSettled(options)) {
         FinishRun();
-        return kRunEnded;
+        return int(ExitCode::Success);
     }
     AddSectionMacros();
     if (!state.uninstallMode && !IsNewerVersion()) {
         ShowOldVersionMessage();
         FinishRun();
-        return kRunEnded;
+        return int(ExitCode::Success);
     }
 
     CMainDlg frameDialog;
     HWND frame = CreateWizardFrame(frameDialog);
     if (!frame) {
         FinishRun();
-        return kRunEnded;
+        return int(ExitCode::Success);
     }
     if (!state.updateMode) ShowWindow(frame, showCommand);
     int result = loop.Run();

@@ -7,14 +7,11 @@
 #include "app/private_folder.h"
 #include "app/process_start.h"
 #include "app/self_removal.h"
+#include "engine/run_platform.h"
 #include "engine/setup_state.h"
 #include "tree/file_stream.h"
 
 namespace {
-
-bool SamePath(const VN::WString& a, const VN::WString& b) {
-    return CompareStringOrdinal(VN::WidePtr(a), int(a.size()), VN::WidePtr(b), int(b.size()), TRUE) == CSTR_EQUAL;
-}
 
 // A launcher that still runs holds its file, so the uninstallation could not
 // delete it; it goes once it is free, if the log says the installation made it.
@@ -22,7 +19,7 @@ bool LauncherLeft(const SetupState& state, const VN::WString& launcher) {
     if (!state.completed || launcher.empty()) return false;
     if (GetFileAttributesW(VN::WidePtr(launcher)) == INVALID_FILE_ATTRIBUTES) return false;
     bool recorded = false;
-    state.log.ForEachFile([&](const VN::WString& path) { recorded = recorded || SamePath(path, launcher); });
+    state.log.ForEachFile([&](const VN::WString& path) { recorded = recorded || platform::SamePathText(path, launcher); });
     return recorded;
 }
 

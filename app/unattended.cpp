@@ -2,17 +2,13 @@
 #include "app/unattended.h"
 
 #include "engine/install_folder.h"
+#include "engine/registry_keys.h"
+#include "tree/path_text.h"
 
 namespace {
 
-char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
-
-bool SameName(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    return true;
-}
+// switch names and device names are compared without regard to ASCII case
+bool SameName(std::u16string_view a, std::u16string_view b) { return VN::EqualIgnoringAsciiCase(a, b); }
 
 enum class SwitchValue { None, Required };
 
@@ -45,7 +41,7 @@ const KnownSwitch* FindKnownSwitch(std::u16string_view name, StartKind kind) {
 uint64_t HashText(const VN::WString& text) {
     uint64_t hash = 14695981039346656037ull;
     for (char16_t c : text) {
-        c = LowerAscii(c);
+        c = VN::FoldAscii(c);
         for (int shift = 0; shift < 16; shift += 8) {
             hash ^= uint8_t(c >> shift);
             hash *= 1099511628211ull;
@@ -151,8 +147,8 @@ VN::WString CheckedAbsolutePath(const VN::WString& given, bool allowNetwork) {
 bool NeedsMachineRights(const DataNode& settings) {
     if (const DataNode* reg = settings.FindChild("reg"))
         for (const auto& entry : reg->Children()) {
-            uint32_t root = entry->GetDword("root", 0xFFFFFFFFu);
-            if (root == 0 || root == 2 || root == 3) return true;
+            uint32_t root = entry->GetDword("root", kNoRegistryRoot);
+            if (IsRegistryRoot(root) && root != uint32_t(RegistryRoot::CurrentUser)) return true;
         }
     if (const DataNode* location = settings.FindChild("location")) {
         uint32_t csidl = location->GetDword("csid", 0) & 0xFF;  // without CSIDL_FLAG_CREATE and the like
@@ -168,7 +164,7 @@ VN::WString ProductLockName(const DataNode& settings) {
     const DataNode* reg = settings.FindChild("reg");
     const DataNode* own = reg ? reg->FindChild("reg") : nullptr;
     if (own && !own->GetWStringRef("key").empty())
-        identity = VN::DecimalText(own->GetDword("root", 0xFFFFFFFFu)) + u"\\" + own->GetWStringRef("key");
+        identity = VN::DecimalText(own->GetDword("root", kNoRegistryRoot)) + u"\\" + own->GetWStringRef("key");
     else
         identity = settings.GetWStringRef("deffolder");
     uint64_t hash = HashText(identity);

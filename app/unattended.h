@@ -5,20 +5,8 @@
 
 #include "app/command_line.h"
 #include "app/run_mode.h"
+#include "engine/exit_code.h"
 #include "tree/data_tree.h"
-
-// The codes of runs started with /quiet or /passive (the launcher passes its
-// copy's on). They are the ones deployment tools already know from Windows
-// Installer; an interactive run keeps its 0, 1 and 2.
-enum class ExitCode : int {
-    Success = 0,
-    AccessDenied = 5,           // the product needs administrator rights the run lacks
-    Cancelled = 1602,           // never: an unattended run cannot be cancelled (nothing rolls back)
-    FatalError = 1603,          // a write or a removal failed, damaged payload, program running
-    AnotherRunning = 1618,      // a setup of the same product holds its lock
-    NewerInstalled = 1638,      // the installed version is equal or newer: nothing changed
-    InvalidCommandLine = 1639,  // unknown switch, missing value, refused path: nothing changed
-};
 
 enum class UiLevel { Full, Passive, Quiet };
 
@@ -66,15 +54,15 @@ OptionsResult ReadStartOptions(const StartDecision& start, const CommandLine& co
 VN::WString DescribeRefusal(const OptionsResult& result);
 VN::WString SwitchesHelpText();
 
-// A path the setup may install into (`allowNetwork` false) or log to, by
-// the folder page's rules (engine/install_folder.h): absolute with a drive
-// letter ("C:\x"), or for a log a UNC path ("\\server\share\x"); never
-// "\\?\" or "\\.\" forms, device names, names that are "." or "..",
-// end in a dot or blank or hold < > : " | ? * or controls, a bare drive or
-// share root, or longer than the system takes (a folder leaves room for
-// its uninstall log). Slashes count as backslashes, repeated ones as one.
-// The checked path in the form the installation records, without a
-// trailing backslash, or empty when refused.
+// A path the setup may install into (`allowNetwork` false) or log to:
+// absolute with a drive letter ("C:\x"), or for a log a UNC path
+// ("\\server\share\x"); never "\\?\" or "\\.\" forms, device names (CON,
+// NUL, COM1, LPT1 ... with or without an extension), "." or ".." elements,
+// empty elements, elements ending in a dot or blank (Windows would drop
+// them and write elsewhere), the characters < > : " | ? * or controls, a
+// bare drive or share root, or MAX_PATH or more characters. Slashes count
+// as backslashes. The checked path, without a trailing backslash, or
+// empty when refused.
 VN::WString CheckedAbsolutePath(const VN::WString& path, bool allowNetwork);
 
 // The rule for exit code 5: a product needs administrator rights when the

@@ -43,6 +43,8 @@ const char16_t* CodeName(ExitCode code) {
         case ExitCode::AnotherRunning: return u"another setup of the product is running";
         case ExitCode::NewerInstalled: return u"this or a newer version is installed";
         case ExitCode::InvalidCommandLine: return u"invalid command line";
+        case ExitCode::WizardOk:
+        case ExitCode::WizardCancelled: break;  // the wizard's, never an unattended run's
     }
     return u"";
 }

@@ -1,12 +1,12 @@
 // components.cpp -- the components of an installation and the shortcuts they make
 #include "engine/components.h"
 
-#include "app/paths.h"
 #include "engine/platform.h"
 #include "engine/removal_scope.h"
 #include "engine/settings.h"
 #include "engine/setup_state.h"
 #include "texts/text_lookup.h"
+#include "tree/path_text.h"
 
 namespace {
 

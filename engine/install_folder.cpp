@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/uninstall_log.h"
+#include "tree/path_text.h"
 #include "tree/text_convert.h"
 
 namespace {
@@ -16,10 +17,6 @@ constexpr size_t kMaxFilePath = 260 - 1;
 
 // the log lies in every installation folder
 size_t LogTail() { return 1 + std::u16string_view(UninstallLog::kFileName).size(); }
-
-bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
-
-bool IsDriveLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 
 // Windows opens the device for these names in any folder, in any case,
 // whatever extension follows and with blanks before it ("nul .txt"); the
@@ -71,7 +68,7 @@ FolderProblem AppendNames(const VN::WString& typed, size_t start, VN::WString* p
     *count = 0;
     while (start <= typed.size()) {
         size_t end = start;
-        while (end < typed.size() && !IsSeparator(typed[end])) ++end;
+        while (end < typed.size() && !IsPathSeparator(typed[end])) ++end;
         if (end > start) {
             std::u16string_view name(typed.data() + start, end - start);
             if (problem == FolderProblem::None) problem = CheckName(name);
@@ -85,11 +82,11 @@ FolderProblem AppendNames(const VN::WString& typed, size_t start, VN::WString* p
 }
 
 bool StartsWithShare(const VN::WString& typed) {
-    return typed.size() >= 2 && IsSeparator(typed[0]) && IsSeparator(typed[1]);
+    return typed.size() >= 2 && IsPathSeparator(typed[0]) && IsPathSeparator(typed[1]);
 }
 
-bool StartsWithDrive(const VN::WString& typed) {
-    return typed.size() >= 3 && IsDriveLetter(typed[0]) && typed[1] == u':' && IsSeparator(typed[2]);
+bool StartsWithDriveRoot(const VN::WString& typed) {
+    return typed.size() >= 3 && IsDriveLetter(typed[0]) && typed[1] == u':' && IsPathSeparator(typed[2]);
 }
 
 }  // namespace
@@ -123,7 +120,7 @@ FolderProblem CheckFolderPath(const VN::WString& typed, const PathRoom& room, VN
     folder->clear();
     if (typed.empty()) return FolderProblem::Empty;
     if (StartsWithShare(typed)) return FolderProblem::Network;
-    if (!StartsWithDrive(typed)) return FolderProblem::NotAbsolute;
+    if (!StartsWithDriveRoot(typed)) return FolderProblem::NotAbsolute;
     *folder = typed.substr(0, 2);
     size_t names = 0;
     FolderProblem problem = AppendNames(typed, 3, folder, &names);
@@ -140,7 +137,7 @@ FolderProblem CheckFilePath(const VN::WString& typed, bool allowShare, VN::WStri
     if (typed.empty()) return FolderProblem::Empty;
     size_t names = 0, least = 1;
     FolderProblem problem = FolderProblem::None;
-    if (StartsWithDrive(typed)) {
+    if (StartsWithDriveRoot(typed)) {
         *path = typed.substr(0, 2);
         problem = AppendNames(typed, 3, path, &names);
     } else if (StartsWithShare(typed)) {

@@ -4,11 +4,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/paths.h"
 #include "engine/components.h"
+#include "engine/programs_entry.h"
 #include "engine/registry_keys.h"
 #include "engine/removal_scope.h"
-#include "engine/programs_entry.h"
 #include "engine/run_log.h"
 #include "engine/run_platform.h"
 #include "engine/scramble.h"
@@ -17,6 +16,7 @@
 #include "engine/uninstall_run.h"
 #include "texts/macros.h"
 #include "texts/text_lookup.h"
+#include "tree/path_text.h"
 
 namespace {
 
@@ -77,19 +77,6 @@ void ExtractFolder(ZipArchive& archive, const VN::WString& folder, const DataNod
         if (auto name = TargetName(folder, child->Name()))
             ExtractFolder(archive, CombinePath(folder, *name), *child, labels);
     }
-}
-
-// PathFindExtensionW: from the last dot of the last element; a blank after
-// that dot means there is no extension.
-VN::WString ExtensionOf(const VN::WString& name) {
-    size_t dot = VN::WString::npos;
-    for (size_t i = 0; i < name.size(); ++i) {
-        if (name[i] == u'.')
-            dot = i;
-        else if (name[i] == u'\\' || name[i] == u'/' || name[i] == u' ')
-            dot = VN::WString::npos;
-    }
-    return dot == VN::WString::npos ? VN::WString() : name.substr(dot);
 }
 
 bool IsScrambledName(const VN::WString& name) {
@@ -164,6 +151,14 @@ unsigned SetupWorker() {
     return 0;
 }
 
+void StartRun(CProgressReceiver* receiver) {
+    // one run per process, however often a page is shown
+    const SetupState& state = GetSetupState();
+    if (state.running || state.completed) return;
+    SetProgressReceiver(receiver);
+    if (!StartSetupWorker()) SetupWorker();
+}
+
 bool ExtractFiles(const VN::WString& folder, const DataNode& files) {
     ZipArchive& archive = GetSetupState().archive;
     if (!archive.IsOpen()) return false;
@@ -188,8 +183,8 @@ void UnscrambleFile(const VN::WString& folder, const VN::WString& name) {
 }
 
 std::optional<VN::WString> RegistryEntryKey(const DataNode& entry, uint32_t* root) {
-    *root = entry.GetDword("root", 0xFFFFFFFFu);
-    if (*root > 3) return std::nullopt;
+    *root = entry.GetDword("root", kNoRegistryRoot);
+    if (!IsRegistryRoot(*root)) return std::nullopt;
     auto key = GetSettingText(entry, "key");
     if (!key) return std::nullopt;
     VN::WString normal = NormalizeKey(*key);

@@ -33,6 +33,10 @@ VN::WString ProgressLine(const VN::WString& label, const VN::WString& detail);
 // Starts SetupWorker on a detached thread (once per process); false when
 // no thread could start.
 bool StartSetupWorker();
+// Starts the run, once per process, reporting to `receiver`: on its own
+// thread, or when no thread can be had on this one, whose windows then
+// show nothing new until the run is over.
+void StartRun(CProgressReceiver* receiver);
 // The whole run, on the calling thread: the uninstallation when the
 // uninstall-mode flag is set, the installation otherwise. Sets running
 // while it works, then completed, and ends with the receiver's End. Tests

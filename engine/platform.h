@@ -6,9 +6,6 @@
 
 #include "tree/text_convert.h"
 
-// Registry roots as the settings number them.
-enum class RegistryRoot : uint32_t { ClassesRoot = 0, CurrentUser = 1, LocalMachine = 2, Users = 3 };
-
 namespace platform {
 
 // A REG_SZ or REG_EXPAND_SZ value (not expanded) of at most 1023 characters,

@@ -10,9 +10,6 @@ namespace platform {
 
 namespace {
 
-// Read, set-value and create-subkey: the value counts as absent for a user
-// who could read but not update the application's key.
-constexpr REGSAM kAppKeyAccess = 0x2001F;
 constexpr DWORD kValueUnits = 1024;
 
 }  // namespace
@@ -21,7 +18,7 @@ std::optional<VN::WString> ReadRegistryString(uint32_t root, const VN::WString& 
     HKEY rootKey = RegistryRootKey(root);
     if (!rootKey) return std::nullopt;
     HKEY opened = nullptr;
-    if (RegOpenKeyExW(rootKey, VN::WidePtr(key), 0, kAppKeyAccess, &opened) != ERROR_SUCCESS) return std::nullopt;
+    if (RegOpenKeyExW(rootKey, VN::WidePtr(key), 0, kKeyAccess, &opened) != ERROR_SUCCESS) return std::nullopt;
     wchar_t buffer[kValueUnits];
     DWORD type = 0;
     DWORD bytes = sizeof(buffer);

@@ -3,16 +3,14 @@
 
 #include <vector>
 
-#include "app/paths.h"
 #include "engine/registry_keys.h"
 #include "engine/run_platform.h"
 #include "engine/settings.h"
 #include "engine/setup_state.h"
+#include "tree/path_text.h"
 
 namespace {
 
-constexpr uint32_t kCurrentUser = 1;
-constexpr uint32_t kLocalMachine = 2;
 constexpr size_t kMaxKeyName = 255;
 
 bool IsPlainKeyName(const VN::WString& name) {
@@ -53,7 +51,8 @@ void AddNumber(ProgramsEntry& entry, const char16_t* name, uint32_t number) {
 
 std::optional<VN::WString> ProgramsEntryKey(const DataNode& arp, uint32_t* root) {
     *root = arp.GetDword("root", 0);
-    if (*root != kCurrentUser && *root != kLocalMachine) return std::nullopt;
+    bool perUser = *root == uint32_t(RegistryRoot::CurrentUser);
+    if (!perUser && *root != uint32_t(RegistryRoot::LocalMachine)) return std::nullopt;
     // taken as stored: a macro would let the name change between versions
     VN::WString name = arp.GetWString("key", VN::WString());
     if (!IsPlainKeyName(name)) return std::nullopt;

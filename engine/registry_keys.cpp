@@ -3,6 +3,7 @@
 
 namespace {
 
+// indexed by RegistryRoot
 constexpr const char16_t* kRootNames[] = {u"HKCR", u"HKCU", u"HKLM", u"HKU"};
 
 }  // namespace
@@ -26,7 +27,7 @@ bool IsKeyOrParent(std::u16string_view parent, std::u16string_view key) {
 }
 
 VN::WString FormatKeyRecord(uint32_t root, std::u16string_view key) {
-    if (root > 3) return VN::WString();
+    if (!IsRegistryRoot(root)) return VN::WString();
     VN::WString record = kRootNames[root];
     record += u'\\';
     record += NormalizeKey(key);
@@ -35,7 +36,7 @@ VN::WString FormatKeyRecord(uint32_t root, std::u16string_view key) {
 
 std::optional<KeyRecord> ParseKeyRecord(std::u16string_view text) {
     size_t cut = text.find(u'\\');
-    for (uint32_t root = 0; cut != std::u16string_view::npos && root < 4; ++root) {
+    for (uint32_t root = 0; cut != std::u16string_view::npos && IsRegistryRoot(root); ++root) {
         if (text.substr(0, cut) != kRootNames[root]) continue;
         KeyRecord record{root, NormalizeKey(text.substr(cut + 1))};
         if (record.key.empty()) break;

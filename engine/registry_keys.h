@@ -1,4 +1,4 @@
-// registry_keys.h -- registry key paths as the runs compare them, and the log's records of keys an installation made
+// registry_keys.h -- registry roots, key paths as the runs compare them, the log's records of keys made
 #pragma once
 
 #include <cstdint>
@@ -6,6 +6,14 @@
 #include <string_view>
 
 #include "tree/text_convert.h"
+
+// Registry roots as the settings number them; any other number names none.
+enum class RegistryRoot : uint32_t { ClassesRoot = 0, CurrentUser = 1, LocalMachine = 2, Users = 3 };
+
+// What a settings entry without "root" reads as: no root.
+constexpr uint32_t kNoRegistryRoot = 0xFFFFFFFFu;
+
+constexpr bool IsRegistryRoot(uint32_t code) { return code <= uint32_t(RegistryRoot::Users); }
 
 // The key's names joined by single backslashes, none at either end:
 // "\A\\B\" -> "A\B". Empty for a key that names no subkey.

@@ -1,21 +1,29 @@
-// registry_root_win32.h -- the registry roots as the settings number them (0-3)
+// registry_root_win32.h -- the registry roots' handles and the access the setup opens its keys with
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
 
+#include "engine/registry_keys.h"
+
 namespace platform {
 
-// Null for a code outside 0-3: such an entry names no root and is skipped.
+// Read, set-value and create-subkey (0x2001F), for every key the setup
+// opens: a value then counts as absent for a user who could read but not
+// update the key, and the runs can write and delete below it.
+constexpr REGSAM kKeyAccess = KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY;
+static_assert(kKeyAccess == 0x2001F);
+
+// Null for a number that names no root: such an entry is skipped.
 inline HKEY RegistryRootKey(uint32_t root) {
-    switch (root) {
-        case 0: return HKEY_CLASSES_ROOT;
-        case 1: return HKEY_CURRENT_USER;
-        case 2: return HKEY_LOCAL_MACHINE;
-        case 3: return HKEY_USERS;
-        default: return nullptr;
+    switch (RegistryRoot(root)) {
+        case RegistryRoot::ClassesRoot: return HKEY_CLASSES_ROOT;
+        case RegistryRoot::CurrentUser: return HKEY_CURRENT_USER;
+        case RegistryRoot::LocalMachine: return HKEY_LOCAL_MACHINE;
+        case RegistryRoot::Users: return HKEY_USERS;
     }
+    return nullptr;
 }
 
 }  // namespace platform

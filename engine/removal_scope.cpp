@@ -2,12 +2,9 @@
 #include "engine/removal_scope.h"
 
 #include "engine/run_platform.h"
+#include "tree/path_text.h"
 
 namespace {
-
-bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
-
-bool IsDriveLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 
 // The names Windows opens as devices in any folder, with any extension.
 bool IsDeviceName(std::u16string_view name) {
@@ -36,7 +33,7 @@ bool IsPlainName(std::u16string_view name) {
 // The next element from `at`, which moves past it and its separator.
 std::u16string_view NextElement(std::u16string_view path, size_t* at) {
     size_t start = *at;
-    while (*at < path.size() && !IsSeparator(path[*at])) ++*at;
+    while (*at < path.size() && !IsPathSeparator(path[*at])) ++*at;
     std::u16string_view element = path.substr(start, *at - start);
     if (*at < path.size()) ++*at;
     return element;
@@ -46,18 +43,18 @@ std::u16string_view NextElement(std::u16string_view path, size_t* at) {
 // backslash ("C:", "\\\\server\\share", "" for "\\"), and where the rest begins.
 bool SplitRoot(std::u16string_view path, VN::WString* root, size_t* rest) {
     size_t at = 0;
-    if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+    if (path.size() >= 2 && IsPathSeparator(path[0]) && IsPathSeparator(path[1])) {
         // "\\?\" and "\\.\" name objects past the normalisation of Win32 paths
         at = 2;
         if (!IsPlainName(NextElement(path, &at)) || !IsPlainName(NextElement(path, &at))) return false;
         root->assign(path.substr(0, at));
-        if (IsSeparator(root->back())) root->pop_back();
+        if (IsPathSeparator(root->back())) root->pop_back();
         for (char16_t& c : *root)
             if (c == u'/') c = u'\\';
-    } else if (path.size() >= 3 && IsDriveLetter(path[0]) && path[1] == u':' && IsSeparator(path[2])) {
+    } else if (path.size() >= 3 && IsDriveLetter(path[0]) && path[1] == u':' && IsPathSeparator(path[2])) {
         root->assign(path.substr(0, 2));
         at = 3;
-    } else if (!path.empty() && IsSeparator(path[0])) {
+    } else if (!path.empty() && IsPathSeparator(path[0])) {
         root->clear();
         at = 1;
     } else {

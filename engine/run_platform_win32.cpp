@@ -7,17 +7,14 @@
 
 #include <vector>
 
-#include "app/paths.h"
 #include "engine/registry_root_win32.h"
 #include "engine/run_platform.h"
+#include "tree/path_text.h"
 
 namespace platform {
 
 namespace {
 
-// Read, set-value and create-subkey, as the application's key is opened
-// everywhere else.
-constexpr REGSAM kKeyAccess = 0x2001F;
 constexpr DWORD kMaxKeyName = 256;
 
 uint64_t Join(const FILETIME& t) { return (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime; }

@@ -1,10 +1,8 @@
-// running_check.cpp -- the path comparison and the installed executable's path
+// running_check.cpp -- the installed executable's path
 #include "engine/running_check.h"
 
-#include "app/paths.h"
 #include "engine/setup_state.h"
-
-bool SameFilePath(const VN::WString& a, const VN::WString& b) { return VN::EqualIgnoringAsciiCase(a, b); }
+#include "tree/path_text.h"
 
 // The uninstaller removes what lies in the folder it was started for, which
 // need not be the folder its settings name (an update may have installed

@@ -1,12 +1,7 @@
 // running_check.h -- whether the installed application is running, so its files are not replaced or deleted under it
 #pragma once
 
-#include "tree/text_convert.h"
-
-// True when both paths are the same text with only the letters A-Z folded
-// onto a-z: every other character, accented and non-Latin letters
-// included, must match exactly.
-bool SameFilePath(const VN::WString& a, const VN::WString& b);
+#include "tree/path_text.h"
 
 // The installed executable: the installation folder combined with the
 // settings' "exe"; empty when either is unknown.

@@ -1,13 +1,14 @@
 // settings.cpp -- the settings reader and what is derived from the settings
 #include "engine/settings.h"
 
-#include "app/paths.h"
 #include "engine/install_folder.h"
 #include "engine/platform.h"
+#include "engine/registry_keys.h"
 #include "engine/setup_state.h"
 #include "engine/version.h"
 #include "texts/language_pack.h"
 #include "texts/macros.h"
+#include "tree/path_text.h"
 
 void SetInstallFolder(const VN::WString& folder) {
     SetupState& state = GetSetupState();
@@ -34,7 +35,7 @@ std::optional<VN::WString> ReadAppRegistryValue(const VN::WString& name) {
     const DataNode* entries = GetSetupState().settings.FindChild("reg");
     const DataNode* app = entries ? entries->FindChild("reg") : nullptr;
     if (!app) return std::nullopt;
-    uint32_t root = app->GetDword("root", 0xFFFFFFFFu);
+    uint32_t root = app->GetDword("root", kNoRegistryRoot);
     return platform::ReadRegistryString(root, app->GetWStringRef("key"), name);
 }
 

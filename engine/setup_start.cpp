@@ -1,7 +1,6 @@
 // setup_start.cpp -- InitSetup and FinishRun
 #include "engine/setup_start.h"
 
-#include "app/paths.h"
 #include "engine/components.h"
 #include "engine/payload_loader.h"
 #include "engine/platform.h"
@@ -9,6 +8,7 @@
 #include "engine/setup_state.h"
 #include "texts/language_pack.h"
 #include "texts/skin.h"
+#include "tree/path_text.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // setup_state.cpp -- the process-wide setup state
 #include "engine/setup_state.h"
 
+#include "tree/path_text.h"
+
 namespace {
 // Made before main, while there is one thread: a function-local static would
 // bring the runtime's thread-safe guard, and with it the exception runtime.
@@ -31,8 +33,4 @@ void ResetSetupState() {
     state.launch = true;
 }
 
-void SetUninstallFolder(const VN::WString& folder) {
-    VN::WString stored = folder;
-    if (stored.empty() || stored.back() != u'\\') stored += u'\\';
-    GetSetupState().uninstallFolder = stored;
-}
+void SetUninstallFolder(const VN::WString& folder) { GetSetupState().uninstallFolder = AddBackslash(folder); }

@@ -21,7 +21,7 @@ struct SetupState {
 
     VN::WString installFolder;    // empty until the settings or the registry name it
     bool storedInstallFolder = false;  // the registry named it: an earlier installation went there
-    VN::WString uninstallFolder;  // in uninstall mode; always ends with a backslash
+    VN::WString uninstallFolder;  // in uninstall mode; always ends with a separator
     VN::WString defaultFolderName;
     VN::WString payloadVersion;
     VN::WString installedVersion = u"0.0.0.0";
@@ -55,5 +55,5 @@ SetupState& GetSetupState();
 // Back to the state of a new process (tests run many starts in one).
 void ResetSetupState();
 
-// Stores the folder with a trailing backslash added unless it has one.
+// Stores the folder with a trailing backslash added unless a separator ends it.
 void SetUninstallFolder(const VN::WString& folder);

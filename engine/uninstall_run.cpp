@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 
-#include "app/paths.h"
 #include "engine/components.h"
 #include "engine/install_run.h"
 #include "engine/platform.h"
@@ -15,6 +14,7 @@
 #include "engine/settings.h"
 #include "engine/setup_state.h"
 #include "texts/text_lookup.h"
+#include "tree/path_text.h"
 
 namespace {
 

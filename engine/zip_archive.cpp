@@ -12,6 +12,7 @@
 #include "engine/zip_entry_reader.h"
 #include "engine/zip_format.h"
 #include "engine/zip_platform.h"
+#include "tree/path_text.h"
 #include "tree/position_index.h"
 
 using ZipRead::EntryLayout;
@@ -23,13 +24,7 @@ namespace {
 // hold (260 units less the terminating null): no longer name could be
 // created under the install folder, and a damaged record cannot make a
 // name take more memory than that.
-constexpr uint32_t kMaxNameUnits = 259;
-
-bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
-
-bool StartsWithDrive(const VN::WString& s) { return s.size() >= 2 && s[1] == u':'; }
-
-bool IsAbsolute(const VN::WString& s) { return (!s.empty() && IsSeparator(s[0])) || StartsWithDrive(s); }
+constexpr uint32_t kMaxNameUnits = kMaxPath - 1;
 
 uint8_t FoldAscii(uint8_t c) { return (c >= 'a' && c <= 'z') ? uint8_t(c - 'a' + 'A') : c; }
 
@@ -74,7 +69,7 @@ int64_t FindEndRecord(const std::vector<uint8_t>& tail) {
 }
 
 VN::WString WithoutTrailingSeparators(VN::WString path) {
-    while (!path.empty() && IsSeparator(path.back())) path.pop_back();
+    while (!path.empty() && IsPathSeparator(path.back())) path.pop_back();
     return path;
 }
 
@@ -85,9 +80,9 @@ void EnsureFolders(const VN::WString& path) {
     VN::WString whole = WithoutTrailingSeparators(path);
     if (!whole.empty() && whole.back() != u':' && ZipPlatform::FolderExists(whole)) return;
     for (size_t i = 1; i <= path.size(); ++i) {
-        if (i < path.size() && !IsSeparator(path[i])) continue;
+        if (i < path.size() && !IsPathSeparator(path[i])) continue;
         VN::WString level = path.substr(0, i);
-        if (level.back() == u':' || IsSeparator(level.back())) continue;
+        if (level.back() == u':' || IsPathSeparator(level.back())) continue;
         if (!ZipPlatform::FolderExists(level)) ZipPlatform::CreateFolder(level);
     }
 }
@@ -425,8 +420,7 @@ std::unique_ptr<DataNode> ZipArchive::LoadTree(const VN::WString& name) {
 
 void ZipArchive::SetBaseFolder(const VN::WString& folder) {
     if (!state_) return;
-    state_->baseFolder = folder;
-    if (folder.empty() || !IsSeparator(folder.back())) state_->baseFolder += u'\\';
+    state_->baseFolder = AddBackslash(folder);
 }
 
 VN::WString ZipArchive::BaseFolder() const { return state_ ? state_->baseFolder : VN::WString(); }
@@ -441,7 +435,7 @@ ExtractStatus ZipArchive::ExtractEntryToFile(int32_t index, const VN::WString& t
     state_->FillRecord(uint32_t(index), layout, &entry);
 
     if (entry.attributes & ZipPlatform::kAttrDirectory) {
-        VN::WString folder = IsAbsolute(targetName) ? targetName : state_->baseFolder + targetName;
+        VN::WString folder = IsAbsolutePath(targetName) ? targetName : state_->baseFolder + targetName;
         EnsureFolders(folder);
         return ZipPlatform::FolderExists(WithoutTrailingSeparators(folder)) ? ExtractStatus::Ok
                                                                             : ExtractStatus::CreateFailed;
@@ -449,7 +443,7 @@ ExtractStatus ZipArchive::ExtractEntryToFile(int32_t index, const VN::WString& t
 
     size_t lastSeparator = targetName.find_last_of(u"\\/");
     VN::WString folderPart = lastSeparator == VN::WString::npos ? VN::WString() : targetName.substr(0, lastSeparator + 1);
-    bool absolute = IsAbsolute(folderPart);
+    bool absolute = IsAbsolutePath(folderPart);
     ZipPlatform::OutputFile file;
     if (!state_->CreateOutput(file, absolute ? folderPart : state_->baseFolder + folderPart,
                               absolute ? targetName : state_->baseFolder + targetName, entry.attributes))

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "engine/zip_platform.h"
+#include "tree/path_text.h"
 
 namespace ZipPlatform {
 
@@ -21,9 +22,7 @@ uint64_t LocalTimeToUtcFileTime(const LocalTime& t) {
 VN::WString CurrentFolder() {
     wchar_t buffer[MAX_PATH + 1];
     DWORD n = GetCurrentDirectoryW(MAX_PATH, buffer);
-    VN::WString folder = (n > 0 && n < MAX_PATH) ? VN::FromWide(buffer) : VN::WString();
-    if (folder.empty() || (folder.back() != u'\\' && folder.back() != u'/')) folder += u'\\';
-    return folder;
+    return AddBackslash((n > 0 && n < MAX_PATH) ? VN::FromWide(buffer) : VN::WString());
 }
 
 bool FolderExists(const VN::WString& path) {

@@ -79,15 +79,17 @@ constexpr uint8_t kTimeWrite = 0x01;
 constexpr uint8_t kTimeAccess = 0x02;
 constexpr uint8_t kTimeCreation = 0x04;
 
-// Host systems in the high byte of "version made by".
+// Host systems in the high byte of "version made by", numbered as Info-ZIP
+// numbers them (its NTFS is 11).
 constexpr uint8_t kHostMsDos = 0;
 constexpr uint8_t kHostUnix = 3;
+constexpr uint8_t kHostMacintosh = 7;
 constexpr uint8_t kHostNtfs = 11;
 constexpr uint8_t kHostVfat = 14;
 
 // Hosts whose external attributes carry MS-DOS bits in the low byte.
 inline bool HostHasDosAttributes(uint8_t host) {
-    return host == kHostMsDos || host == 7 || host == kHostNtfs || host == kHostVfat;
+    return host == kHostMsDos || host == kHostMacintosh || host == kHostNtfs || host == kHostVfat;
 }
 
 // Run mode words of the trailer.

@@ -3,17 +3,14 @@
 
 #include "engine/zip_format.h"
 #include "engine/zip_platform.h"
+#include "tree/path_text.h"
 
 namespace {
-
-bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
-
-bool StartsWithDrive(const VN::WString& s) { return s.size() >= 2 && s[1] == u':'; }
 
 // Index of the character after the first "\..\" (separators in any mix), or npos.
 size_t FindParentStep(const VN::WString& s) {
     for (size_t i = 0; i + 3 < s.size(); ++i) {
-        if (IsSeparator(s[i]) && s[i + 1] == u'.' && s[i + 2] == u'.' && IsSeparator(s[i + 3])) return i + 4;
+        if (IsPathSeparator(s[i]) && s[i + 1] == u'.' && s[i + 2] == u'.' && IsPathSeparator(s[i + 3])) return i + 4;
     }
     return VN::WString::npos;
 }
@@ -32,11 +29,11 @@ VN::WString CleanEntryName(VN::WString name) {
     for (;;) {
         if (StartsWithDrive(name)) {
             name.erase(0, 2);
-        } else if (!name.empty() && IsSeparator(name[0])) {
+        } else if (!name.empty() && IsPathSeparator(name[0])) {
             name.erase(0, 1);
         } else if (size_t after = FindParentStep(name); after != VN::WString::npos) {
             name.erase(0, after);
-        } else if (name.size() >= 3 && name[0] == u'.' && name[1] == u'.' && IsSeparator(name[2])) {
+        } else if (name.size() >= 3 && name[0] == u'.' && name[1] == u'.' && IsPathSeparator(name[2])) {
             name.erase(0, 3);
         } else {
             break;
@@ -45,7 +42,7 @@ VN::WString CleanEntryName(VN::WString name) {
     // What the steps above leave of a parent step is a last ".." element;
     // it names the folder above, so nothing of the name can stay.
     size_t n = name.size();
-    if (name == u".." || (n >= 3 && IsSeparator(name[n - 3]) && name[n - 2] == u'.' && name[n - 1] == u'.'))
+    if (name == u".." || (n >= 3 && IsPathSeparator(name[n - 3]) && name[n - 2] == u'.' && name[n - 1] == u'.'))
         name.clear();
     return name;
 }

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <map>
 
-#include "app/system_library.h"
 #include "texts/skin.h"
 #include "texts/skin_pixels.h"
+#include "tree/system_library.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // components_page.cpp -- the installable components, chosen in a check-box list, with the space they need
 #include "ui/components_page.h"
 
-#include "app/system_library.h"
 #include "engine/running_check.h"
 #include "engine/setup_state.h"
 #include "texts/skin.h"
 #include "texts/text_lookup.h"
+#include "tree/system_library.h"
 #include "ui/format_size.h"
 #include "ui/resources/resource_ids.h"
 #include "ui/window/window_helpers.h"

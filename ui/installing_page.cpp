@@ -3,7 +3,6 @@
 
 #include <commctrl.h>
 
-#include "engine/setup_state.h"
 #include "ui/resources/resource_ids.h"
 #include "ui/window/window_helpers.h"
 
@@ -15,14 +14,6 @@ constexpr UINT kAddLine = WM_APP + 1;
 constexpr int kColumnWidth = 420;
 
 }  // namespace
-
-void StartRun(CProgressReceiver* receiver) {
-    // one run per process, however often a page is shown
-    const SetupState& state = GetSetupState();
-    if (state.running || state.completed) return;
-    SetProgressReceiver(receiver);
-    if (!StartSetupWorker()) SetupWorker();
-}
 
 CBasePage* NewInstallingPage(const PageDefinition& page) { return new CInstallingPage(page); }
 

@@ -35,8 +35,3 @@ private:
     int steps_ = 0;
     ProgressSteps shown_;
 };
-
-// Starts the run, once per process, reporting to `receiver`: on its own
-// thread, or when no thread can be had on this one, whose windows then
-// show nothing new until the run is over.
-void StartRun(CProgressReceiver* receiver);

@@ -244,7 +244,7 @@ void CMainDlg::OpenExitPage(bool afterUninstall) {
     ShellExecuteW(nullptr, nullptr, VN::WidePtr(*url), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
-void CMainDlg::CloseWizard(int code) {
+void CMainDlg::CloseWizard(ExitCode code) {
     DestroyWindow();
-    PostQuitMessage(code);
+    PostQuitMessage(int(code));
 }

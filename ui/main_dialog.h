@@ -37,7 +37,7 @@ private:
     void OnCancel();
     void TearDown();
     void OpenExitPage(bool afterUninstall);
-    void CloseWizard(int code);
+    void CloseWizard(ExitCode code);
     bool OnLastPage() const;
 
     std::vector<std::unique_ptr<CBasePage>> pages_;

@@ -4,7 +4,6 @@
 #include <commctrl.h>
 
 #include "ui/base_page.h"
-#include "ui/installing_page.h"
 #include "ui/resources/resource_ids.h"
 
 namespace {

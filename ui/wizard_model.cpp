@@ -59,14 +59,14 @@ FrameDecision DecideNext(const FrameState& state) {
     }
     decision.next = NextAction::Close;
     decision.openUninstallPage = state.uninstallMode;
-    decision.exitCode = 1;
+    decision.exitCode = ExitCode::WizardOk;
     return decision;
 }
 
 FrameDecision DecideCancel(const FrameState& state) {
     FrameDecision decision;
     if (state.updateMode || state.running) return decision;
-    decision.exitCode = 2;
+    decision.exitCode = ExitCode::WizardCancelled;
     // Nothing is installed yet: make sure the user means it. An
     // uninstallation never asks.
     if (!state.onLastPage && !state.uninstallMode) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 
+#include "engine/exit_code.h"
 #include "ui/window/window_geometry.h"
 
 // How one wizard button looks while a page is current. The caption is the
@@ -54,7 +55,7 @@ struct FrameDecision {
     NextAction next = NextAction::Ignore;
     CancelAction cancel = CancelAction::Ignore;
     bool openUninstallPage = false;  // "url_uninst" before closing
-    int exitCode = 0;
+    ExitCode exitCode = ExitCode::Success;
 };
 
 FrameDecision DecideNext(const FrameState& state);

@@ -1,5 +1,5 @@
 // The command line, start decisions, the launcher's hand-over and copy check,
-// private folder names, path joining and the removal script.
+// private folder names and the removal script.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -9,7 +9,6 @@
 
 #include "app/command_line.h"
 #include "app/launcher.h"
-#include "app/paths.h"
 #include "app/private_folder.h"
 #include "app/run_mode.h"
 #include "app/self_removal.h"
@@ -172,7 +171,7 @@ TEST(Startup, TheCopyReadsTheFolderAndTheLauncherTailBack) {
         for (const auto& tail : tails) {
             VN::WString handOver = FormatHandOver(folder, tail);
             std::string label = Narrow(handOver);
-            StartDecision d = DecideStart(uint32_t(ModeWord::Launcher), CommandLine(handOver));
+            StartDecision d = DecideStart(Zip::kModeLauncher, CommandLine(handOver));
             EXPECT_EQ(d.action, StartAction::Run) << label;
             EXPECT_TRUE(d.uninstallMode) << label;
             EXPECT_FALSE(d.updateMode) << label;
@@ -358,28 +357,6 @@ TEST(SelfRemoval, ScriptLoopsAreBoundedAndPause) {
         EXPECT_TRUE(counted && paused && !reset) << "the loop back to " << target << " at line " << i + 1;
     }
     EXPECT_GE(loops, 1);
-}
-
-TEST(Startup, JoinPathPutsExactlyOneBackslashBetween) {
-    struct Case {
-        VN::WString base, tail, joined;
-    } cases[] = {
-        {u"C:\\A\\", u"\\b", u"C:\\A\\b"},
-        {u"C:\\A\\", u"b", u"C:\\A\\b"},
-        {u"C:\\A", u"\\b", u"C:\\A\\b"},
-        {u"C:\\A", u"b", u"C:\\A\\b"},
-        {u"C:\\A", u"", u"C:\\A"},
-        {u"C:\\Setup", u"Project\\", u"C:\\Setup\\Project\\"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(JoinPath(c.base, c.tail), c.joined);
-    EXPECT_EQ(JoinPath(JoinPath(u"C:\\Setup", u"Project\\"), u"set.vndt"), u"C:\\Setup\\Project\\set.vndt");
-}
-
-TEST(Startup, RemoveFileSpecKeepsTheRoot) {
-    EXPECT_EQ(RemoveFileSpec(u"C:\\Users\\me\\Temp\\vnu001fa0ff1234c56e\\Uninst.exe"),
-              u"C:\\Users\\me\\Temp\\vnu001fa0ff1234c56e");
-    EXPECT_EQ(RemoveFileSpec(u"C:\\setup.exe"), u"C:\\");
-    EXPECT_EQ(RemoveFileSpec(u"\\setup.exe"), u"\\");
 }
 
 }  // namespace

@@ -150,14 +150,14 @@ TEST(FrameDecisions, NextAndCancelPerModeAndPage) {
         EXPECT_EQ(next.next, c.next) << c.what;
         EXPECT_EQ(next.openUninstallPage, c.nextOpensUninstallPage) << c.what;
         if (next.next == NextAction::Close) {
-            EXPECT_EQ(next.exitCode, 1) << c.what;
+            EXPECT_EQ(int(next.exitCode), 1) << c.what;
         }
 
         FrameDecision cancel = DecideCancel(c.state);
         EXPECT_EQ(cancel.cancel, c.cancel) << c.what;
         EXPECT_EQ(cancel.openUninstallPage, c.cancelOpensUninstallPage) << c.what;
         if (cancel.cancel != CancelAction::Ignore) {
-            EXPECT_EQ(cancel.exitCode, 2) << c.what;
+            EXPECT_EQ(int(cancel.exitCode), 2) << c.what;
         }
     }
 }

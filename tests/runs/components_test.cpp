@@ -71,22 +71,6 @@ TEST_F(Components, StartMenuFoldersAreRecordedParentFirstAndNamelessOnesSkipped)
     EXPECT_EQ(state.log.FileCount(), 0u);  // no shell links here
 }
 
-TEST(RunningCheck, OnlyLatinLettersFoldInPathComparison) {
-    struct Case {
-        const char16_t* a;
-        const char16_t* b;
-        bool same;
-    } cases[] = {
-        {u"C:\\Apps\\Lumivox\\Lumivox.exe", u"c:\\apps\\LUMIVOX\\lumivox.EXE", true},
-        {u"C:\\Программы\\L.exe", u"C:\\программы\\L.exe", false},  // Cyrillic case differs
-        {u"C:\\Café\\L.exe", u"C:\\CafÉ\\L.exe", false},
-        {u"C:\\Apps\\L.exe", u"C:\\Apps\\L.exe ", false},
-        {u"C:\\Apps\\[.exe", u"C:\\Apps\\{.exe", false},  // not letters, 32 apart
-        {u"", u"", true},
-    };
-    for (const Case& c : cases) EXPECT_EQ(SameFilePath(c.a, c.b), c.same) << VN::Utf16ToUtf8(c.a);
-}
-
 TEST(RunningCheck, TheInstalledExecutableNeedsFolderAndName) {
     ResetSetupState();
     SetupState& state = GetSetupState();

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/paths.h"
 #include "engine/install_run.h"
 #include "engine/run_log.h"
 #include "engine/run_platform.h"
 #include "engine/setup_state.h"
 #include "tests/runs/run_support.h"
+#include "tree/path_text.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "app/system_library.h"
+#include "tree/system_library.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// paths.cpp -- path joining, portable
-#include "app/paths.h"
+// path_text.cpp -- Windows paths as text: joining, combining, the parent folder, extensions
+#include "tree/path_text.h"
 
 #include <vector>
 
@@ -24,23 +24,34 @@ VN::WString RemoveFileSpec(const VN::WString& path) {
 }
 
 VN::WString AddBackslash(const VN::WString& path) {
-    if (!path.empty() && path.back() == u'\\') return path;
+    if (!path.empty() && IsPathSeparator(path.back())) return path;
     return path + u'\\';
 }
 
-namespace {
+VN::WString ExtensionOf(const VN::WString& name) {
+    size_t dot = VN::WString::npos;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == u'.')
+            dot = i;
+        else if (IsPathSeparator(name[i]) || name[i] == u' ')
+            dot = VN::WString::npos;
+    }
+    return dot == VN::WString::npos ? VN::WString() : name.substr(dot);
+}
 
-bool HasDrive(const VN::WString& path) { return path.size() >= 2 && path[1] == u':'; }
+bool SameFilePath(std::u16string_view a, std::u16string_view b) { return VN::EqualIgnoringAsciiCase(a, b); }
+
+namespace {
 
 // The root a leading-backslash path is taken against: "C:" of "C:\x",
 // nothing for a relative folder.
-VN::WString RootOf(const VN::WString& folder) { return HasDrive(folder) ? folder.substr(0, 2) : VN::WString(); }
+VN::WString RootOf(const VN::WString& folder) { return StartsWithDrive(folder) ? folder.substr(0, 2) : VN::WString(); }
 
 // Resolves "." and ".." elements; ".." never climbs above the root.
 VN::WString Canonicalize(const VN::WString& path) {
     size_t start = 0;
     VN::WString prefix;
-    if (HasDrive(path)) {
+    if (StartsWithDrive(path)) {
         prefix = path.substr(0, 2);
         start = 2;
     }
@@ -74,7 +85,7 @@ VN::WString Canonicalize(const VN::WString& path) {
 
 VN::WString CombinePath(const VN::WString& folder, const VN::WString& more) {
     if (more.empty()) return Canonicalize(folder);
-    if (HasDrive(more)) return Canonicalize(more);
+    if (StartsWithDrive(more)) return Canonicalize(more);
     if (more.front() == u'\\') return Canonicalize(RootOf(folder) + more);
     if (folder.empty()) return Canonicalize(more);
     return Canonicalize(JoinPath(folder, more));

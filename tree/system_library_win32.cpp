@@ -1,5 +1,5 @@
 // system_library_win32.cpp -- the restricted library search and loading by System32 path
-#include "app/system_library.h"
+#include "tree/system_library.h"
 
 namespace {
 // Set once by the entry point, before any other thread exists.
