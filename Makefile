@@ -49,6 +49,7 @@ demo: native win64 win32
 	cp $(BUILD)/native/tools/vndt/vndt $(BUILD)/native/tools/vnpack/vnpack $(OUT)/bin/
 	cp $(BUILD)/win64/app/vnsetup.exe $(OUT)/share/vnis/vnsetup-x64.exe
 	cp $(BUILD)/win32/app/vnsetup.exe $(OUT)/share/vnis/vnsetup-x86.exe
+	cp tools/vnpack/project.schema.json $(OUT)/share/vnis/
 	SOURCE_DATE_EPOCH=$(DEMO_EPOCH) $(OUT)/bin/vnpack build $(BUILD)/win64/$(LUMIVOX) -o $(OUT)/lumivox-setup.exe --arch x64
 	SOURCE_DATE_EPOCH=$(DEMO_EPOCH) $(OUT)/bin/vnpack build $(BUILD)/win32/$(LUMIVOX) -o $(OUT)/lumivox-setup-x86.exe --arch x86
 	@ls -l $(OUT)/lumivox-setup.exe $(OUT)/lumivox-setup-x86.exe
@@ -96,9 +97,11 @@ FUZZ_SECONDS ?= 60
 fuzz: deps
 	scripts/install-deps.sh clang
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD)/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DVNIS_FUZZ=ON
-	cmake --build $(BUILD)/fuzz -j $(JOBS)
+	cmake --build $(BUILD)/fuzz -j $(JOBS) --target fuzzers
 	@for f in $(BUILD)/fuzz/fuzz/fuzz_*; do \
 	  [ -x $$f ] || continue; n=$$(basename $$f); mkdir -p $(BUILD)/fuzz/corpus/$$n; \
+	  if [ -d fuzz/regressions/$$n ]; then \
+	    echo "== $$n: regressions"; $$f fuzz/regressions/$$n/* || exit 1; fi; \
 	  echo "== $$n ($(FUZZ_SECONDS) s)"; \
 	  $$f -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=$(BUILD)/fuzz/ \
 	    $(BUILD)/fuzz/corpus/$$n fuzz/corpus/$$n || exit 1; done

@@ -51,25 +51,14 @@ def write_files(files_dir, args):
     return total
 
 
-PROJECT = """ver = "1.0"
-deffolder = "{title}"
-exe = "app.exe"
-useronly = true
-
-[location]
-csid = "appdata"
-path = "{title}Vendor"
-
-[macros]
-"#title#" = "{title}"
-
-[reg.reg]
-root = "HKCU"
-key = 'Software\\{title}Vendor\\{title}'
-
-[reg.reg.values]
-Version = "#ver#"
-InstallDir = "#InstallDir#"
+PROJECT = """[product]
+name = "{title}"
+version = "1.0"
+executable = "app.exe"
+per_user = true
+location = "appdata"
+parent_folder = "{title}Vendor"
+registry_key = 'HKCU\\Software\\{title}Vendor\\{title}'
 """
 
 LANGUAGE = """language = "English"

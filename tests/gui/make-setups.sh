@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # make-setups.sh VNPACK STUB PROJECT WORK -- the setups the wizard scenarios start
 #
-#   WORK/lumivox.exe         the example product's setup
+#   WORK/lumivox.exe         the example product's setup without the folder
+#                            page, as the scenarios that walk the wizard expect it
 #   WORK/lumivox-uninst.exe  the same with the uninstaller's mode word (2) in its
 #                            trailer, as the launcher leaves its copy
 #   WORK/plain.exe           the example with a skin without pictures or fonts
-#   WORK/folder.exe          the example with the folder page (dirpage)
+#   WORK/folder.exe          the example as it is, with the folder page
 #   WORK/bulk.exe            the example with 6000 more small files, so that a run
 #                            lasts a few seconds under Wine
 #   WORK/extra.exe           the example with 300 more small files in extra/: an
@@ -17,13 +18,20 @@
 #                            two attacks on it that carry plain.exe's payload
 #                            (tests/support/signed_setups.py)
 #   WORK/epoch               the time every member carries (SOURCE_DATE_EPOCH)
+# Every setup but folder.exe is made from the example without the folder page.
 set -euo pipefail
-vnpack=$1 stub=$2 project=$3 work=$4
+vnpack=$1 stub=$2 example=$3 work=$4
 here=$(cd "$(dirname "$0")" && pwd)
 
 rm -rf "$work" && mkdir -p "$work"
 export SOURCE_DATE_EPOCH=1767225600
 echo "$SOURCE_DATE_EPOCH" >"$work/epoch"
+"$vnpack" build "$example" -o "$work/folder.exe" --arch x64 --stub "$stub" >/dev/null
+
+project=$work/example-project
+cp -r "$example" "$project"
+sed -i 's/^folder_page = true/folder_page = false/' "$project/project.toml"
+grep -q '^folder_page = false' "$project/project.toml" || { echo "make-setups: no folder_page line to change" >&2; exit 1; }
 "$vnpack" build "$project" -o "$work/lumivox.exe" --arch x64 --stub "$stub" >/dev/null
 
 cp "$work/lumivox.exe" "$work/lumivox-uninst.exe"
@@ -36,11 +44,6 @@ mkdir "$work/plain-project/skin"
 printf '[images]\n[fonts]\n[colors]\n' >"$work/plain-project/skin/skin.toml"
 "$vnpack" build "$work/plain-project" -o "$work/plain.exe" --arch x64 --stub "$stub" >/dev/null
 rm -rf "$work/plain-project"
-
-cp -r "$project" "$work/folder-project"
-{ echo 'dirpage = true'; cat "$project/project.toml"; } >"$work/folder-project/project.toml"
-"$vnpack" build "$work/folder-project" -o "$work/folder.exe" --arch x64 --stub "$stub" >/dev/null
-rm -rf "$work/folder-project"
 
 cp -r "$project" "$work/bulk-project"
 mkdir "$work/bulk-project/files/bulk"
@@ -58,13 +61,15 @@ done
 "$vnpack" build "$work/extra-project" -o "$work/extra.exe" --arch x64 --stub "$stub" >/dev/null
 rm -rf "$work/extra-project"
 cp -r "$project" "$work/newer-project"
-sed -i 's/^ver = "2.1.2"/ver = "2.2.0"/' "$work/newer-project/project.toml"
-grep -q '^ver = "2.2.0"' "$work/newer-project/project.toml" || { echo "make-setups: no ver line to change" >&2; exit 1; }
+sed -i 's/^version = "2.1.2"/version = "2.2.0"/' "$work/newer-project/project.toml"
+grep -q '^version = "2.2.0"' "$work/newer-project/project.toml" || { echo "make-setups: no version line to change" >&2; exit 1; }
 "$vnpack" build "$work/newer-project" -o "$work/newer.exe" --arch x64 --stub "$stub" >/dev/null
 rm -rf "$work/newer-project"
 
 cp -r "$project" "$work/readonly-project"
 chmod a-w "$work/readonly-project/files/readme.txt"
 "$vnpack" build "$work/readonly-project" -o "$work/readonly.exe" --arch x64 --stub "$stub" >/dev/null
+
+rm -rf "$project"
 
 python3 "$here/../support/signed_setups.py" "$work/lumivox.exe" "$work/plain.exe" "$work/signed" >/dev/null

@@ -17,6 +17,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/vnpack/test_project.h"
 #include "tools/vnpack/pack_error.h"
+#include "tools/vnpack/setup_builder.h"
 #include "tools/vnpack/zip_writer.h"
 #include "tree/file_stream.h"
 
@@ -155,8 +156,15 @@ TEST(VnpackBuild, TreesCarryTheProjectsSettingsTextsAndSkin) {
     ASSERT_TRUE(reg);
     EXPECT_EQ(reg->GetDword("root", 9), 1u);
     EXPECT_EQ(reg->GetWString("key", u""), u"SOFTWARE\\Kestrova\\Lumivox");
-    EXPECT_TRUE(reg->FindChild("values")->FindValue("Flags", DataType::Dword));
-    EXPECT_TRUE(reg->GetBool("delkey", false));
+    EXPECT_EQ(reg->FindChild("values")->GetWString("InstallDir", u""), u"#InstallDir#")
+        << "the product's key holds what later runs read back";
+    EXPECT_TRUE(reg->GetBool("delkey", false)) << "delete_registry_key";
+    const DataNode* options = set->FindChild("reg")->FindChild("r1");
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->GetWString("key", u""), u"SOFTWARE\\Kestrova\\Lumivox\\Options");
+    EXPECT_TRUE(options->FindChild("values")->FindValue("Flags", DataType::Dword));
+    EXPECT_FALSE(options->FindValue("delkey")) << "values only, unless asked";
+    EXPECT_EQ(set->FindChild("cds")->GetWString("n", u""), u"#title#.lnk") << ".lnk added to the name";
     EXPECT_EQ(set->FindChild("cp")->FindChild("d0")->FindChild("s0")->GetWString("d", u""), u"Starts it");
     DataNode* license = const_cast<DataNode*>(set->FindChild("license"));
     ASSERT_TRUE(license && license->GetBlob("en", nullptr));
@@ -184,8 +192,9 @@ TEST(VnpackBuild, TreesCarryTheProjectsSettingsTextsAndSkin) {
 }
 
 // The settings node the setup writes the installed-programs entry from, in
-// the project's variants: its defaults, a per-machine product, the
-// uninstaller in a subfolder, every value given, no table at all.
+// the project's variants: its defaults from [product], a per-machine product
+// with its own folder name, the uninstaller in a subfolder, every value
+// given, no table at all.
 TEST(VnpackBuild, TheUninstallEntryBecomesTheSettingsNodeArp) {
     struct Case {
         const char* name;
@@ -195,16 +204,16 @@ TEST(VnpackBuild, TheUninstallEntryBecomesTheSettingsNodeArp) {
     } cases[] = {
         {"defaults", [](std::string t) { return t; },
          {{"key", u"Lumivox"}, {"uninstaller", u"Uninst.exe"}, {"DisplayName", u"#title#"},
-          {"Publisher", u"Kestrova"}, {"DisplayIcon", u"Lumivox.exe"}, {"URLInfoAbout", nullptr},
+          {"Publisher", u"Kestrova"}, {"DisplayIcon", u"#exe#"}, {"URLInfoAbout", nullptr},
           {"HelpLink", nullptr}},
          1},
-        {"per machine, no title macro",
+        {"per machine, own folder, publisher from the product",
          [](std::string t) {
-             t.replace(t.find("useronly = true"), 15, "useronly = false");
-             t.replace(t.find("\"#title#\" = \"Lumivox\""), 21, "\"#name#\" = \"Lumivox\"");
+             t.replace(t.find("per_user = true"), 15, "per_user = false\nfolder = \"Lumivox 2\"\npublisher = \"K\"");
+             t.replace(t.find("[uninstall_entry]\npublisher = \"Kestrova\""), 40, "[uninstall_entry]");
              return t;
          },
-         {{"key", u"Lumivox"}, {"DisplayName", u"Lumivox"}},
+         {{"key", u"Lumivox 2"}, {"DisplayName", u"#title#"}, {"Publisher", u"#pub#"}},
          2},
         {"uninstaller in a folder, every value given",
          [](std::string t) {
@@ -212,14 +221,20 @@ TEST(VnpackBuild, TheUninstallEntryBecomesTheSettingsNodeArp) {
                        "publisher = \"Kestrova\"\nkey = \"{0F3C2A5E-1B7D-4C9A-8E21-6D5B4A3C2B10}\"\n"
                        "display_name = \"Lumivox Studio\"\nurl = \"https://example.invalid\"\n"
                        "help_url = \"https://example.invalid/help\"\nicon = \"data/sample.dat,-2\"");
-             return "uninstaller = \"tools/Uninst.exe\"\n" + t;
+             t.replace(t.find("[setup]"), 7, "[setup]\nuninstaller = \"tools/Uninst.exe\"");
+             return t;
          },
          {{"key", u"{0F3C2A5E-1B7D-4C9A-8E21-6D5B4A3C2B10}"}, {"uninstaller", u"tools\\Uninst.exe"},
           {"DisplayName", u"Lumivox Studio"}, {"URLInfoAbout", u"https://example.invalid"},
           {"HelpLink", u"https://example.invalid/help"}, {"DisplayIcon", u"data\\sample.dat,-2"}},
          1},
         {"no table",
-         [](std::string t) { return t.replace(t.find("[uninstall_entry]"), 17, "[reg.other]\nroot = 1\nkey = 'SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Lumivox'\n[reg.other.values]\nX = 1\n#"); },
+         [](std::string t) {
+             return t.replace(t.find("[uninstall_entry]\npublisher = \"Kestrova\""), 40,
+                              "[[registry]]\nroot = \"HKCU\"\n"
+                              "key = 'SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Lumivox'\n"
+                              "[registry.values]\nX = 1\n");
+         },
          {},
          0},
     };
@@ -439,3 +454,75 @@ TEST(ZipWriterMembers, ASourceThatChangedSizeStopsTheBuild) {
 }
 
 }  // namespace
+
+// vnpack init's project builds at once: the product's key, its entry among
+// the installed programs, both shortcuts and the folder page; its English
+// texts are the example's, every one of them.
+TEST(VnpackInit, MakesAProjectThatBuildsWithTheExamplesEnglishTexts) {
+    TestProject p;
+    fs::path dir = p.Root() / "new";
+    WriteText(p.Root() / "Initium.exe", std::string(2000, 'x'));
+    RunResult init = Shell(Vnpack() + " init " + Quote(dir) + " --name Initium --exe " + Quote(p.Root() / "Initium.exe"));
+    ASSERT_EQ(init.exitCode, 0) << init.output;
+    RunResult build = Shell(Vnpack() + " build " + Quote(dir) + " -o " + Quote(p.Out()) + " --stub " + Quote(p.Stub()),
+                            true);
+    ASSERT_EQ(build.exitCode, 0) << build.output;
+    EXPECT_NE(build.output.find("warning: " + (dir / "license/en.rtf").string() + " is the placeholder licence"),
+              std::string::npos)
+        << build.output;
+
+    Payload payload(p.Out());
+    std::unique_ptr<DataNode> set = payload.Tree("set.vndt");
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->GetWString("deffolder", u""), u"Initium");
+    EXPECT_TRUE(set->GetBool("dirpage", false));
+    const DataNode* reg = set->FindChild("reg")->FindChild("reg");
+    ASSERT_TRUE(reg);
+    EXPECT_EQ(reg->GetWString("key", u""), u"Software\\Initium\\Initium") << "the publisher defaults to the name";
+    EXPECT_TRUE(reg->GetBool("delkey", false));
+    ASSERT_TRUE(set->FindChild("arp"));
+    EXPECT_EQ(set->FindChild("arp")->GetWString("key", u""), u"Initium");
+    EXPECT_EQ(set->FindChild("cds")->GetWString("f", u""), u"#exe#");
+    EXPECT_EQ(set->FindChild("cp")->FindChild("s0")->GetWString("n", u""), u"#title#.lnk");
+    EXPECT_EQ(payload.Member("Initium.exe"), ReadBytes(p.Root() / "Initium.exe"));
+
+    // the same sections and texts as the example's lang/en.toml
+    fs::path example = p.Root() / "example";
+    fs::create_directories(example);
+    fs::copy(fs::path(VNIS_SOURCE_DIR) / "examples/lumivox", example, fs::copy_options::recursive);
+    WriteText(example / "files/Lumivox.exe", "MZ");
+    fs::remove_all(example / "skin");  // its pictures are made at build time
+    ASSERT_EQ(Shell(Vnpack() + " build " + Quote(example) + " -o " + Quote(p.Root() / "example.exe") + " --stub " +
+                    Quote(p.Stub())).exitCode, 0);
+    std::unique_ptr<DataNode> exampleTexts = Payload(p.Root() / "example.exe").Tree("lng.lngp");
+    std::unique_ptr<DataNode> initTexts = payload.Tree("lng.lngp");
+    ASSERT_TRUE(exampleTexts && initTexts);
+    EXPECT_EQ(vnpack::EncodeTree(*initTexts->FindChild("lang_0")), vnpack::EncodeTree(*exampleTexts->FindChild("lang_0")));
+}
+
+// What init refuses, and that a refused init leaves no folder behind.
+TEST(VnpackInit, RefusesAndLeavesNothing) {
+    TestProject p;
+    WriteText(p.Root() / "app.exe", "MZ");
+    WriteText(p.Root() / "used/file.txt", "x");
+    const struct {
+        const char* name;
+        std::string args;
+        const char* message;
+    } cases[] = {
+        {"folder in use", Quote(p.Root() / "used") + " --name A --exe " + Quote(p.Root() / "app.exe"), "is not empty"},
+        {"no program", Quote(p.Root() / "n1") + " --name A --exe " + Quote(p.Root() / "gone.exe"), "names no readable file"},
+        {"macro in the name", Quote(p.Root() / "n2") + " --name 'A#B' --exe " + Quote(p.Root() / "app.exe"), "macro"},
+        {"name no folder can have", Quote(p.Root() / "n3") + " --name 'A:B' --exe " + Quote(p.Root() / "app.exe"),
+         "cannot name the installation folder"},
+        {"no name", Quote(p.Root() / "n4") + " --exe " + Quote(p.Root() / "app.exe"), "init needs --name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunResult r = Shell(Vnpack() + " init " + c.args, true);
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    }
+    for (const char* made : {"n1", "n2", "n3", "n4"}) EXPECT_FALSE(fs::exists(p.Root() / made)) << made;
+    EXPECT_TRUE(fs::exists(p.Root() / "used/file.txt"));
+}

@@ -67,50 +67,8 @@ std::vector<uint8_t> FakeStub(uint16_t machine, size_t size) {
 
 TestProject::TestProject() {
     fs::path p = Dir();
-    WriteText(p / "project.toml", R"(ver = "2.1.2"
-deffolder = "Lumivox"
-exe = "Lumivox.exe"
-useronly = true
-dirpage = true
-languages = ["en", "ru"]
-crypt = [".DAT"]
-url_uninst = "https://example.invalid/bye"
-
-[location]
-csid = "appdata"
-path = "Kestrova"
-
-[macros]
-"#title#" = "Lumivox"
-
-[langs]
-RUS = "ru"
-
-[license]
-en = "license/en.rtf"
-
-[reg.reg]
-root = "HKCU"
-key = 'SOFTWARE\Kestrova\Lumivox'
-delete_key = true
-[reg.reg.values]
-Version = "#ver#"
-Flags = 7
-
-[uninstall_entry]
-publisher = "Kestrova"
-
-[cds]
-n = "#title#.lnk"
-f = "#exe#"
-
-[[cp.folders]]
-n = "#title#"
-[[cp.folders.shortcuts]]
-n = "#title#.lnk"
-f = "#exe#"
-d = "Starts it"
-)");
+    // The project file is shared with the schema test, which validates it.
+    WriteText(p / "project.toml", ReadText(fs::path(VNIS_SOURCE_DIR) / "tests/vnpack/fixture-project.toml"));
     WriteText(p / "lang/en.toml", "language = \"English\"\ncode = \"en\"\n\n[title]\ntext = \"Lumivox Setup\"\n\n"
                                   "[PS]\ntext = \"Welcome\"\n\"1011\" = \"first\"\ndesc = \"second\"\n");
     WriteText(p / "lang/ru.toml", "language = \"Русский\"\ncode = \"ru\"\n\n[title]\ntext = \"Установка\"\n");

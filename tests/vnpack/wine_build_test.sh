@@ -8,20 +8,16 @@ run=$1 prefixes=$2 vnpack=$3 work=$4
 rm -rf "$work"
 mkdir -p "$work/proj/files/sub" "$work/proj/lang" "$work/out"
 cat >"$work/proj/project.toml" <<'TOML'
-ver = "1.0"
-deffolder = "Demo"
-exe = "app.exe"
-crypt = [".dat"]
+[product]
+name = "Demo"
+version = "1.0"
+executable = "app.exe"
+location = "appdata"
+parent_folder = "Kestrova"
+registry_key = 'HKCU\SOFTWARE\Kestrova\Demo'
 
-[location]
-csid = "appdata"
-path = "Kestrova"
-
-[reg.reg]
-root = "HKCU"
-key = 'SOFTWARE\Kestrova\Demo'
-[reg.reg.values]
-Version = "#ver#"
+[setup]
+scrambled_extensions = [".dat"]
 TOML
 printf 'language = "English"\ncode = "en"\n[title]\ntext = "Demo"\n' >"$work/proj/lang/en.toml"
 head -c 5000 /dev/zero >"$work/proj/files/app.exe"
@@ -67,13 +63,13 @@ set -e
 [ "$code" -eq 1 ] || fail "sign under Windows exited with $code"
 case $message in *"does not sign"*"sign on Linux"*) ;; *) fail "sign message: $message" ;; esac
 
-sed -i 's/^exe = .*/exe = 5/' "$work/proj/project.toml"
+sed -i 's/^executable = .*/executable = 5/' "$work/proj/project.toml"
 rm "$work/out/setup.exe"
 set +e
 message=$(build 2>&1)
 code=$?
 set -e
 [ "$code" -ne 0 ] || fail "a broken project was accepted"
-case $message in *project.toml:3:*"'exe' must be a string"*) ;; *) fail "message: $message" ;; esac
+case $message in *project.toml:4:*"[product] executable must be a string"*) ;; *) fail "message: $message" ;; esac
 [ -z "$(ls -A "$work/out")" ] || fail "output left behind: $(ls -A "$work/out")"
 echo "vnpack.exe under Wine: ok"

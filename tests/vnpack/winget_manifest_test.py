@@ -172,7 +172,7 @@ def check_set(setup, out, machine):
     version = check_file(out / "Kestrova.Lumivox.yaml", "version")
     installer = check_file(out / "Kestrova.Lumivox.installer.yaml", "installer")
     locale = check_file(out / "Kestrova.Lumivox.locale.en-US.yaml", "defaultLocale")
-    ver = tomllib.loads(Path(project, "project.toml").read_text())["ver"]
+    ver = tomllib.loads(Path(project, "project.toml").read_text())["product"]["version"]
     sha = subprocess.run(["sha256sum", str(setup)], capture_output=True, text=True).stdout.split()[0]
     for name, data in (("version", version), ("installer", installer), ("defaultLocale", locale)):
         if data.get("PackageIdentifier") != "Kestrova.Lumivox" or data.get("PackageVersion") != ver:
@@ -217,6 +217,14 @@ def check_set(setup, out, machine):
             fail(f"defaultLocale {key} is {locale.get(key)!r}, expected {value!r}")
 
 
+def edited(text, old, new):
+    """text with its first `old` (a string or a pattern) replaced; a project edit that finds nothing is an error"""
+    changed = old.sub(new, text, count=1) if isinstance(old, re.Pattern) else text.replace(old, new, 1)
+    if changed == text:
+        raise SystemExit(f"winget test: the example project has no {getattr(old, 'pattern', old)!r} to change")
+    return changed
+
+
 def main():
     if work.exists():
         shutil.rmtree(work)
@@ -226,13 +234,13 @@ def main():
     machine_project = work / "machine-project"
     shutil.copytree(project, machine_project)
     toml = machine_project / "project.toml"
-    toml.write_text(toml.read_text().replace("useronly = true", "useronly = false", 1))
+    toml.write_text(edited(toml.read_text(), "per_user = true", "per_user = false"))
     check_set(build(machine_project, "machine.exe"), work / "machine", machine=True)
 
     bare_project = work / "bare-project"
     shutil.copytree(project, bare_project)
     toml = bare_project / "project.toml"
-    toml.write_text(re.sub(r"(?ms)^\[uninstall_entry\].*?(?=^# Desktop shortcut)", "", toml.read_text()))
+    toml.write_text(edited(toml.read_text(), re.compile(r"(?ms)^\[uninstall_entry\].*?(?=^# The desktop shortcut)"), ""))
     bare = build(bare_project, "bare.exe")
 
     setup = work / "user.exe"

@@ -19,16 +19,6 @@
 
 namespace vnpack {
 
-std::string PackError::Format() const {
-    std::string out;
-    if (!file_.empty()) {
-        out = file_;
-        if (line_ > 0) out += ":" + std::to_string(line_);
-        out += ": ";
-    }
-    return out + what();
-}
-
 fs::path PathFromUtf8(const std::string& text) {
     return fs::path(std::u8string(text.begin(), text.end()));
 }

@@ -1,12 +1,14 @@
-// main.cpp -- the vnpack command line: build, sign, list, extract, winget
+// main.cpp -- the vnpack command line: init, check, build, sign, unsign, list, extract, winget
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "tools/vnpack/host_files.h"
+#include "tools/vnpack/name_rules.h"
 #include "tools/vnpack/pack_error.h"
 #include "tools/vnpack/payload_view.h"
+#include "tools/vnpack/project_template.h"
 #include "tools/vnpack/setup_builder.h"
 #include "tools/vnpack/signing.h"
 #include "tools/vnpack/winget.h"
@@ -19,6 +21,8 @@ namespace {
 
 const char kUsage[] =
     "usage:\n"
+    "  vnpack init PROJECT_DIR --name NAME --exe FILE [--publisher NAME]\n"
+    "  vnpack check PROJECT_DIR [signing options | --no-sign]\n"
     "  vnpack build PROJECT_DIR -o SETUP.exe [--arch x64|x86] [--stub FILE] [signing options | --no-sign]\n"
     "  vnpack sign SETUP.exe [-o SIGNED.exe] signing options\n"
     "  vnpack unsign SIGNED.exe -o SETUP.exe\n"
@@ -27,6 +31,10 @@ const char kUsage[] =
     "  vnpack winget SETUP.exe --id Publisher.Product --url URL --license TEXT\n"
     "         --short-description TEXT [--publisher TEXT] [--name TEXT] [--locale en-US] -o DIR\n"
     "\n"
+    "init    makes a new project folder that builds at once: project.toml, lang/en.toml, a\n"
+    "        placeholder licence to replace, and FILE, the program, in files/.\n"
+    "check   reads a project folder as build does and reports what build would refuse,\n"
+    "        without writing anything (and without a stub).\n"
     "build   makes a setup from a project folder (project.toml, files/, lang/, license/, skin/).\n"
     "        The stub is the setup program; by default vnsetup-<arch>.exe beside vnpack or in\n"
     "        ../share/vnis/. SOURCE_DATE_EPOCH, when set, gives every member its time.\n"
@@ -67,7 +75,8 @@ struct Args {
     std::vector<std::string> positional;
     std::string output, arch = "x64", stub;
     vnpack::WingetOptions winget;
-    bool wingetOption = false;
+    bool wingetOption = false;  // an option only winget takes
+    std::string name, publisher, exe;  // init's; --name and --publisher are winget's too
     vnpack::SigningOptions signing;
     bool noSign = false;
     std::string problem;
@@ -109,8 +118,9 @@ Args ParseArgs(const std::vector<std::string>& argv) {
         else if (s == "--url") value(a.winget.installerUrl), a.wingetOption = true;
         else if (s == "--license") value(a.winget.license), a.wingetOption = true;
         else if (s == "--short-description") value(a.winget.shortDescription), a.wingetOption = true;
-        else if (s == "--publisher") value(a.winget.publisher), a.wingetOption = true;
-        else if (s == "--name") value(a.winget.packageName), a.wingetOption = true;
+        else if (s == "--publisher") value(a.publisher);
+        else if (s == "--name") value(a.name);
+        else if (s == "--exe") value(a.exe);
         else if (s == "--locale") value(a.winget.locale), a.wingetOption = true;
         else if (s == "--pass" || s == "--password" || s == "--pin")
             a.problem = s + " is not an option: a password on the command line shows in the process list; use "
@@ -133,9 +143,45 @@ int Run(const std::vector<std::string>& argv) {
     if (!a.problem.empty()) return Usage(a.problem);
     if (a.positional.empty()) return Usage("no command given");
     const std::string& command = a.positional[0];
-    if (a.wingetOption && command != "winget") return Usage("--id, --url, --license, --short-description, "
-                                                            "--publisher, --name and --locale belong to winget");
+    if (a.wingetOption && command != "winget")
+        return Usage("--id, --url, --license, --short-description and --locale belong to winget");
+    if (!a.exe.empty() && command != "init") return Usage("--exe belongs to init");
+    if ((!a.name.empty() || !a.publisher.empty()) && command != "init" && command != "winget")
+        return Usage("--name and --publisher belong to init and winget");
+    auto warn = [](const std::vector<std::string>& warnings) {
+        for (const std::string& w : warnings) fprintf(stderr, "vnpack: warning: %s\n", ShownText(w).c_str());
+    };
     try {
+        if (command == "init") {
+            if (a.positional.size() != 2) return Usage("init takes one new project folder");
+            if (a.name.empty() || a.exe.empty()) return Usage("init needs --name NAME and --exe FILE");
+            if (a.signing.Any() || a.noSign || !a.output.empty() || !a.stub.empty())
+                return Usage("init takes only --name, --exe and --publisher");
+            InitOptions o;
+            o.dir = PathFromUtf8(a.positional[1]);
+            o.name = a.name;
+            o.publisher = a.publisher;
+            o.executable = PathFromUtf8(a.exe);
+            std::vector<std::string> written = InitProject(o);
+            printf("vnpack: made %s:\n", ShownText(a.positional[1]).c_str());
+            for (const std::string& w : written)
+                printf("  %s%s\n", ShownText(w).c_str(),
+                       w == "license/en.rtf" ? "  (a placeholder: replace it with your licence)" : "");
+            printf("build it with: vnpack build %s -o setup.exe\n", ShownText(a.positional[1]).c_str());
+            return 0;
+        }
+        if (command == "check") {
+            if (a.positional.size() != 2) return Usage("check takes one project folder");
+            if (!a.output.empty() || !a.stub.empty() || a.arch != "x64")
+                return Usage("check writes nothing and needs no stub");
+            if (a.noSign && a.signing.Any()) return Usage("--no-sign and signing options do not go together");
+            BuildOptions o;
+            o.projectDir = PathFromUtf8(a.positional[1]);
+            o.signing = a.signing;
+            o.noSign = a.noSign;
+            warn(CheckSetup(o).warnings);
+            return 0;
+        }
         if (command == "build") {
             if (a.positional.size() != 2) return Usage("build takes one project folder");
             if (a.output.empty()) return Usage("build needs -o SETUP.exe");
@@ -150,8 +196,7 @@ int Run(const std::vector<std::string>& argv) {
             if (a.noSign && a.signing.Any()) return Usage("--no-sign and signing options do not go together");
             o.signing = a.signing;
             o.noSign = a.noSign;
-            BuildResult r = BuildSetup(o);
-            for (const std::string& w : r.warnings) fprintf(stderr, "vnpack: warning: %s\n", w.c_str());
+            warn(BuildSetup(o).warnings);
             return 0;
         }
         if (command == "sign") {
@@ -190,6 +235,8 @@ int Run(const std::vector<std::string>& argv) {
                                      {&a.winget.shortDescription, "--short-description TEXT"}};
             for (const Needed& n : needed)
                 if (n.first->empty()) return Usage(std::string("winget needs ") + n.second);
+            a.winget.publisher = a.publisher;
+            a.winget.packageName = a.name;
             a.winget.setup = PathFromUtf8(a.positional[1]);
             a.winget.outputDir = PathFromUtf8(a.output);
             WingetResult r = WriteWingetManifests(a.winget);
@@ -199,9 +246,9 @@ int Run(const std::vector<std::string>& argv) {
         }
         return Usage("unknown command '" + command + "'");
     } catch (const PackError& e) {
-        fprintf(stderr, "vnpack: error: %s\n", e.Format().c_str());
+        for (const std::string& line : e.Lines()) fprintf(stderr, "vnpack: error: %s\n", line.c_str());
     } catch (const std::exception& e) {
-        fprintf(stderr, "vnpack: error: %s\n", e.what());
+        fprintf(stderr, "vnpack: error: %s\n", ShownText(e.what()).c_str());
     }
     return 1;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/vnpack/host_files.h"
+#include "tools/vnpack/project_folder.h"
 #include "tools/vnpack/signing.h"
 #include "tree/data_tree.h"
 
@@ -23,44 +24,24 @@ struct AppFile {
 };
 
 struct Project {
-    fs::path dir;
     DataNode settings;                        // "set.vndt" (root name empty)
     DataNode languages{"lang_doc_1.0"};       // "lng.lngp"
     DataNode skin{"Root"};                    // "res.vndt"
     std::vector<AppFile> files;               // sorted by member name, the uninstaller among them
     int64_t newestInput = 0;                  // newest mtime of the files the trees were made from
-    bool fsizeGiven = false;
     uint64_t filesFolderSize = 0;             // bytes of the files folder (the uninstaller not counted)
+    std::string projectFile;                  // project.toml as messages name it
     SigningOptions signing;                   // the [signing] table: nothing secret
     std::vector<std::string> warnings;
 };
 
-// Reads PROJECT_DIR/project.toml and everything it names. Throws PackError.
+// Reads project.toml and everything it names, every path confined to the
+// project folder. Throws PackError.
 Project LoadProject(const fs::path& dir);
+Project LoadProject(const ProjectFolder& folder);
 
-// "fsize" is only known once the uninstaller is built; sets it unless the
-// project gave one. Throws when the sum does not fit the 32-bit value.
+// "fsize" is only known once the uninstaller is built. Throws when the sum
+// does not fit the 32-bit value.
 void SetMainFilesSize(Project& project, uint64_t uninstallerSize);
-
-// The scrambled-extension rule of the setup program: the text from the last
-// dot of the last path element, compared without regard to ASCII case.
-bool HasListedExtension(const std::string& path, const std::vector<std::string>& extensions);
-
-// Pieces of LoadProject, for tests.
-struct LanguageOrder {
-    bool given = false;
-    int64_t position = 0;
-    int line = 0;
-};
-LanguageOrder LoadLanguageFile(const fs::path& path, const std::string& shownName, const std::string& code,
-                      DataNode& languageNode, int64_t* newest);
-void LoadSkin(const fs::path& skinDir, const std::string& shownDir, DataNode& skin, int64_t* newest);
-
-// CSIDL and registry root names accepted beside numbers.
-bool LookupCsidl(const std::string& name, uint32_t* csidl);
-bool LookupRegistryRoot(const std::string& name, uint32_t* root);
-
-// "" when `name` is a usable Windows file name in 8-bit ASCII, else the reason.
-std::string CheckWindowsName(const std::string& name);
 
 }  // namespace vnpack

@@ -4,17 +4,13 @@
 #include <initializer_list>
 #include <vector>
 
+#include "tools/vnpack/name_rules.h"
+
 namespace vnpack {
 
 namespace {
 
 using Parts = std::vector<std::string>;
-
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 
 bool IsOneOf(const std::string& part, std::initializer_list<const char*> names) {
     std::string lower = Lower(part);

@@ -193,6 +193,17 @@ std::vector<uint8_t> BuildUninstaller(const std::vector<uint8_t>& stub, const st
     return std::move(sink.Bytes());
 }
 
+BuildResult CheckSetup(const BuildOptions& options) {
+    Project project = LoadProject(options.projectDir);
+    SetMainFilesSize(project, 0);  // the uninstaller, some 100 KiB, is not known without a stub
+    SigningOptions signing = project.signing.OverriddenBy(options.signing);
+    if (!options.noSign && signing.Any()) Signer check(signing);
+    BuildResult result;
+    result.warnings = project.warnings;
+    result.memberCount = static_cast<uint32_t>(project.files.size());
+    return result;
+}
+
 BuildResult BuildSetup(const BuildOptions& options) {
     Project project = LoadProject(options.projectDir);
     BuildResult result;
@@ -230,14 +241,12 @@ BuildResult BuildSetup(const BuildOptions& options) {
     std::vector<uint8_t> uninstallerTrees[3] = {EncodeTree(SettingsForUninstaller(project.settings)), trees[1],
                                                 trees[2]};
     std::vector<uint8_t> uninstaller = BuildUninstaller(stub, uninstallerTrees, treeTime);
-    if (!project.fsizeGiven) {
-        SetMainFilesSize(project, uninstaller.size());
-        trees[0] = EncodeTree(project.settings);
-        uninstallerTrees[0] = EncodeTree(SettingsForUninstaller(project.settings));
-        size_t before = uninstaller.size();
-        uninstaller = BuildUninstaller(stub, uninstallerTrees, treeTime);
-        if (uninstaller.size() != before) throw PackError("", 0, "internal error: the uninstaller changed size");
-    }
+    SetMainFilesSize(project, uninstaller.size());
+    trees[0] = EncodeTree(project.settings);
+    uninstallerTrees[0] = EncodeTree(SettingsForUninstaller(project.settings));
+    size_t before = uninstaller.size();
+    uninstaller = BuildUninstaller(stub, uninstallerTrees, treeTime);
+    if (uninstaller.size() != before) throw PackError("", 0, "internal error: the uninstaller changed size");
 
     // Signed after "fsize" was counted, so a signed build differs from the
     // unsigned one only by its signatures (the space shown leaves them out).

@@ -41,6 +41,12 @@ struct BuildResult {
 // at the end, so a failed build leaves no output. Throws PackError.
 BuildResult BuildSetup(const BuildOptions& options);
 
+// Everything BuildSetup checks before it writes, without a stub and without
+// writing anything: the project, the size the setup can show, the signing
+// key and osslsigncode when the build would sign. Returns the warnings and
+// the number of files the setup would install. Throws PackError.
+BuildResult CheckSetup(const BuildOptions& options);
+
 // Where the stub is looked for when --stub is not given, in order.
 std::vector<fs::path> DefaultStubPaths(Arch arch);
 

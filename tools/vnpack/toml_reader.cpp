@@ -3,29 +3,26 @@
 
 #include <algorithm>
 
+#include "tools/vnpack/name_rules.h"
 #include "tools/vnpack/pack_error.h"
+#include "tools/vnpack/toml_guard.h"
 
 namespace vnpack {
 
-namespace {
-
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-}  // namespace
-
-TomlReader::TomlReader(const fs::path& path, std::string shownName) : name_(std::move(shownName)) {
-    std::vector<uint8_t> bytes = ReadWholeFile(path, name_);
+TomlReader::TomlReader(const std::vector<uint8_t>& bytes, std::string shownName) : name_(std::move(shownName)) {
     std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    // What toml++ would assert on, or read into undefined behaviour, is
+    // refused before it parses; the statements before it are parsed alone
+    // first, so an earlier mistake is still the one reported.
+    const TomlHazard hazard = FindTomlHazard(text);
+    if (hazard.problem) text = text.substr(0, hazard.statementStart);
     try {
         root_ = toml::parse(text, name_);
     } catch (const toml::parse_error& e) {
         throw PackError(name_, static_cast<int>(e.source().begin.line),
                         "TOML syntax error: " + std::string(e.description()));
     }
+    if (hazard.problem) throw PackError(name_, hazard.line, std::string("TOML syntax error: ") + hazard.problem);
 }
 
 void TomlReader::Fail(const toml::node& at, const std::string& what) const {

@@ -17,8 +17,8 @@ namespace vnpack {
 // file, the line of the offending key or value, and what was expected.
 class TomlReader {
 public:
-    // Reads and parses the file; a syntax error becomes a PackError with its line.
-    TomlReader(const fs::path& path, std::string shownName);
+    // Parses a file's bytes; a syntax error becomes a PackError with its line.
+    TomlReader(const std::vector<uint8_t>& bytes, std::string shownName);
 
     const toml::table& Root() const { return root_; }
     const std::string& Name() const { return name_; }

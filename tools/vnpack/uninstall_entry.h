@@ -9,19 +9,31 @@
 
 namespace vnpack {
 
-// Reads [uninstall_entry] (when the project has one) into `settings`'s
-// child "arp", and refuses a [reg.NAME] entry that writes the same
-// installed-programs key by hand: the two would fight over its values, and
-// the uninstallation deletes the key whole. Call after the registry entries
-// and the files are read. Throws PackError.
-void ReadUninstallEntry(const TomlReader& toml, DataNode& settings, const std::vector<AppFile>& files,
-                        const std::string& uninstaller);
+// What [product] gives the entry where [uninstall_entry] leaves a value out.
+struct EntryDefaults {
+    std::string key;          // the installation folder's name: the product code, the same in every version
+    std::string displayName;  // the product's name
+    std::string publisher;    // "" when the product names none
+    std::string icon;         // the executable
+    bool perUser = false;     // HKCU when true, else HKLM
+};
+
+// Reads the [uninstall_entry] table into `settings`'s child "arp". Call
+// after the files are read (the icon must be one of them). Throws PackError.
+void ReadUninstallEntry(const TomlReader& toml, const toml::table& table, const EntryDefaults& defaults,
+                        DataNode& settings, const std::vector<AppFile>& files, const std::string& uninstaller);
+
+// True when the registry entry `entry` (a child of the settings' "reg")
+// writes at or below the installed-programs entry's key in "arp": the two
+// would fight over its values, and the uninstallation deletes the entry's
+// key whole. The project's own macros are put in first.
+bool WritesUninstallEntry(const DataNode& settings, const DataNode& entry);
 
 // "" when `name` can be the entry's key: one key name below
 // ...\CurrentVersion\Uninstall, which the setup also checks; else the reason.
 std::string CheckEntryKeyName(const std::string& name);
 
-// The registry key of a [reg.NAME] entry in one spelling: backslashes
+// The registry key of a registry entry in one spelling: backslashes
 // single, none at either end, ASCII letters in lower case (the registry
 // compares key names without regard to case).
 std::string NormalKeyPath(const std::string& key);

@@ -1,20 +1,14 @@
-// project_texts.cpp -- language files and the skin of a project, turned into their trees
+// project_skin.cpp -- the wizard's skin of a project, skin/skin.toml with its pictures, turned into its tree
 #include <algorithm>
 
 #include "tools/vnpack/pack_error.h"
-#include "tools/vnpack/project.h"
-#include "tools/vnpack/toml_reader.h"
+#include "tools/vnpack/project_parts.h"
 
 namespace vnpack {
 
 namespace {
 
 VN::WString W(const std::string& s) { return VN::Utf8ToUtf16(s); }
-
-void Newest(int64_t* newest, const fs::path& path) {
-    FileFacts facts;
-    if (GetFileFacts(path, &facts)) *newest = std::max(*newest, facts.mtime);
-}
 
 bool ParseColor(const std::string& text, uint32_t* colorref) {
     if (text.size() != 7 || text[0] != '#') return false;
@@ -41,17 +35,18 @@ bool LooksLikePicture(const std::vector<uint8_t>& b) {
            starts({0xFF, 0xD8, 0xFF}) || starts({'G', 'I', 'F', '8'});
 }
 
-void LoadImages(const TomlReader& t, const toml::table& images, const fs::path& skinDir,
-                const std::string& shownDir, DataNode& node, int64_t* newest) {
+void LoadImages(const ProjectFolder& folder, const TomlReader& t, const toml::table& images, DataNode& node,
+                int64_t* newest) {
     for (auto [key, value] : TomlReader::InFileOrder(images)) {
         std::string name(key->str());
         std::string file = t.String(*value, "picture '" + name + "'");
-        fs::path path = skinDir / PathFromUtf8(file);
-        std::string shown = shownDir + "/" + file;
-        FileFacts facts;
-        if (!GetFileFacts(path, &facts))
-            t.Fail(*value, "picture '" + name + "': file " + shown + " not found");
-        std::vector<uint8_t> bytes = ReadWholeFile(path, shown);
+        std::string path, problem;
+        if (!NormalizeProjectPath("skin/" + file, &path, &problem))
+            t.Fail(*value, "picture '" + name + "': the path \"" + file + "\" " + problem);
+        std::string shown = folder.Shown(path);
+        FolderEntry facts = folder.Look(path);
+        if (facts.kind != EntryKind::File) t.Fail(*value, "picture '" + name + "': file " + shown + " not found");
+        std::vector<uint8_t> bytes = folder.Read(path);
         if (!LooksLikePicture(bytes))
             t.Fail(*value, "picture '" + name + "': " + shown +
                                " is not a PNG, BMP, JPEG or GIF picture the setup could show");
@@ -96,60 +91,20 @@ void LoadColors(const TomlReader& t, const toml::table& colors, DataNode& node) 
 
 }  // namespace
 
-LanguageOrder LoadLanguageFile(const fs::path& path, const std::string& shownName, const std::string& code,
-                               DataNode& languageNode, int64_t* newest) {
-    TomlReader t(path, shownName);
-    Newest(newest, path);
-    const toml::table& root = t.Root();
-    std::string display = t.String(t.Require(root, "language", shownName), "'language'");
-    if (display.empty()) t.Fail(*root.get("language"), "'language' must not be empty: the language dialog shows it");
-    const toml::node& codeNode = t.Require(root, "code", shownName);
-    std::string fileCode = t.String(codeNode, "'code'");
-    if (fileCode != code)
-        t.Fail(codeNode, "'code' is \"" + fileCode + "\" but the file is named for \"" + code +
-                             "\"; the two must be equal");
-    languageNode.SetWString("language", W(display));
-    languageNode.SetWString("ext", W(code));
-    languageNode.SetWString("app", u"vnpack");
-    uint32_t sections = 0;
-    for (auto [key, value] : TomlReader::InFileOrder(root)) {
-        std::string name(key->str());
-        if (name == "language" || name == "code" || name == "order") continue;
-        const toml::table* section = value->as_table();
-        if (!section)
-            t.Fail(*key, "'" + name + "' is not a section: each section is a table ([" + name +
-                             "]) of strings; the only other keys are language, code and order");
-        DataNode* node = languageNode.FindChild(name, true);
-        for (auto [k, v] : TomlReader::InFileOrder(*section)) {
-            std::string entry(k->str());
-            node->SetWString(entry, W(t.String(*v, "entry '" + entry + "' of section [" + name + "]")));
-        }
-        ++sections;
-    }
-    languageNode.SetValue(DataValue::MakeWord("item_count", DataType::Int, sections));
-    LanguageOrder order;
-    if (const toml::node* n = root.get("order")) {
-        order.given = true;
-        order.position = t.Integer(*n, "'order'");
-        order.line = TomlReader::LineOf(*n);
-    }
-    return order;
-}
-
-void LoadSkin(const fs::path& skinDir, const std::string& shownDir, DataNode& skin, int64_t* newest) {
+void LoadSkin(const ProjectFolder& folder, DataNode& skin, int64_t* newest) {
     // The setup stops reading the skin at the first missing node, so all
     // three are always written, empty or not.
     DataNode* images = skin.FindChild("images", true);
     DataNode* fonts = skin.FindChild("fonts", true);
     DataNode* colors = skin.FindChild("colors", true);
-    fs::path file = skinDir / "skin.toml";
-    std::error_code ec;
-    if (!fs::exists(file, ec)) return;
-    TomlReader t(file, shownDir + "/skin.toml");
-    Newest(newest, file);
+    const std::string file = "skin/skin.toml";
+    FolderEntry facts = folder.Look(file);
+    if (facts.kind == EntryKind::Missing) return;
+    TomlReader t(folder.Read(file), folder.Shown(file));
+    *newest = std::max(*newest, facts.mtime);
     t.CheckKeys(t.Root(), {"images", "fonts", "colors"}, "skin.toml");
     if (const toml::node* n = t.Root().get("images"))
-        LoadImages(t, t.Table(*n, "'images'"), skinDir, shownDir, *images, newest);
+        LoadImages(folder, t, t.Table(*n, "'images'"), *images, newest);
     if (const toml::node* n = t.Root().get("fonts")) LoadFonts(t, t.Table(*n, "'fonts'"), *fonts);
     if (const toml::node* n = t.Root().get("colors")) LoadColors(t, t.Table(*n, "'colors'"), *colors);
 }
