@@ -46,8 +46,8 @@ void MakeCurrent(const Language* language) {
 }  // namespace
 
 const VN::WString& TextSection::GetEntry(const std::string& key) const {
-    auto it = entries_.find(key);
-    return it == entries_.end() ? kEmptyText : it->second;
+    const VN::WString* found = entries_.Find(key);
+    return found ? *found : kEmptyText;
 }
 
 void TextSection::SetEntry(const std::string& key, VN::WString text) {
@@ -55,20 +55,19 @@ void TextSection::SetEntry(const std::string& key, VN::WString text) {
 }
 
 TextSection* Language::FindSection(const std::string& name) {
-    auto it = sections_.find(name);
-    return it == sections_.end() ? nullptr : it->second.get();
+    std::unique_ptr<TextSection>* found = sections_.Find(name);
+    return found ? found->get() : nullptr;
 }
 
 const TextSection* Language::FindSection(const std::string& name) const {
-    auto it = sections_.find(name);
-    return it == sections_.end() ? nullptr : it->second.get();
+    return const_cast<Language*>(this)->FindSection(name);
 }
 
 TextSection* Language::AddSection(const std::string& name) {
-    auto [it, inserted] = sections_.try_emplace(name);
-    if (!inserted) return nullptr;
-    it->second = std::make_unique<TextSection>(name);
-    return it->second.get();
+    std::unique_ptr<TextSection>* added = sections_.Insert(name, nullptr);
+    if (!added) return nullptr;
+    *added = std::make_unique<TextSection>(name);
+    return added->get();
 }
 
 const VN::WString& Language::GetEntry(const std::string& section, const std::string& key) const {
@@ -121,10 +120,10 @@ VN::WString DefaultLanguageCodeFor(const std::optional<VN::WString>& userLanguag
     const VN::WString fallback = u"en";
     if (!userLanguage) return fallback;
     const WideMap& langs = State().langs;
-    auto it = langs.find(*userLanguage);
-    if (it == langs.end()) return fallback;
+    const VN::WString* found = langs.Find(*userLanguage);
+    if (!found) return fallback;
     // Copied: selecting must not depend on the map entry staying put.
-    VN::WString code = it->second;
+    VN::WString code = *found;
     return SelectLanguage(code) < 0 ? fallback : code;
 }
 

@@ -1,19 +1,18 @@
 // language_pack.h -- the languages of the pack, the current language and how it is chosen
 #pragma once
 
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "texts/sorted_table.h"
 #include "tree/data_tree.h"
 #include "tree/text_convert.h"
 
 // A wide-text map sorted by UTF-16 code units, such as the settings' "langs"
 // (Windows language abbreviation -> pack code) and "zones" (code -> zone).
-using WideMap = std::map<VN::WString, VN::WString>;
+using WideMap = SortedTable<VN::WString, VN::WString>;
 
 // One section of a language: entry key -> text.
 class TextSection {
@@ -27,12 +26,13 @@ public:
 
 private:
     std::string name_;
-    std::unordered_map<std::string, VN::WString> entries_;
+    SortedTable<std::string, VN::WString> entries_;
 };
 
 class Language {
 public:
-    using SectionMap = std::unordered_map<std::string, std::unique_ptr<TextSection>>;
+    // Sorted by name, byte for byte.
+    using SectionMap = SortedTable<std::string, std::unique_ptr<TextSection>>;
 
     Language(VN::WString name, VN::WString code) : name_(std::move(name)), code_(std::move(code)) {}
 

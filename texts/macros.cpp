@@ -4,7 +4,7 @@
 namespace {
 
 struct MacroState {
-    WideMap macros;  // std::map compares char16_t units, the order expansion needs
+    WideMap macros;  // sorted by char16_t units, the order expansion needs
     WideMap zones;
 };
 
@@ -30,8 +30,8 @@ void SetMacro(const VN::WString& name, const VN::WString& value) {
 
 VN::WString ExpandMacros(const VN::WString& text) {
     VN::WString result = text;
-    for (const auto& [name, value] : State().macros) {
-        if (!name.empty()) ReplaceAll(result, name, value);
+    for (const auto& macro : State().macros) {
+        if (!macro.key.empty()) ReplaceAll(result, macro.key, macro.value);
     }
     return result;
 }
@@ -47,15 +47,16 @@ void LoadSettingsMacros(const DataNode& settingsRoot) {
 void SetLanguageMacros(const VN::WString& code) {
     SetMacro(u"#lang#", code);
     const WideMap& zones = State().zones;
-    auto it = zones.find(code);
-    SetMacro(u"#zone#", it == zones.end() ? VN::WString(u"com") : it->second);
+    const VN::WString* zone = zones.Find(code);
+    SetMacro(u"#zone#", zone ? *zone : VN::WString(u"com"));
 }
 
 void AddSectionMacros() {
     const Language* language = GetCurrentLanguage();
     if (!language) return;
-    for (const auto& [name, section] : language->Sections()) {
-        if (!name.empty() && name[0] == '#') SetMacro(VN::AnsiToWide(name), section->GetEntry("text"));
+    for (const auto& section : language->Sections()) {
+        const std::string& name = section.key;
+        if (!name.empty() && name[0] == '#') SetMacro(VN::AnsiToWide(name), section.value->GetEntry("text"));
     }
 }
 

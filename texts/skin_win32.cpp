@@ -3,10 +3,10 @@
 #include <objbase.h>
 
 #include <cstring>
-#include <map>
 
 #include "texts/skin.h"
 #include "texts/skin_pixels.h"
+#include "texts/sorted_table.h"
 #include "tree/system_library.h"
 
 namespace {
@@ -102,16 +102,16 @@ const gp::Api* Gdiplus() {
 }
 
 struct SkinState {
-    std::map<std::string, SkinImage> images;
-    std::map<std::string, HFONT> fonts;
-    std::map<std::string, uint32_t> colors;
+    SortedTable<std::string, SkinImage> images;
+    SortedTable<std::string, HFONT> fonts;
+    SortedTable<std::string, uint32_t> colors;
     HBRUSH brush = nullptr;
     bool loaded = false;
 
     void ReleaseImagesAndFonts() {
-        for (auto& entry : images) DeleteObject(entry.second.bitmap);
+        for (auto& entry : images) DeleteObject(entry.value.bitmap);
         images.clear();
-        for (auto& entry : fonts) DeleteObject(entry.second);
+        for (auto& entry : fonts) DeleteObject(entry.value);
         fonts.clear();
     }
     ~SkinState() {
@@ -264,13 +264,9 @@ void LoadImages(const DataNode& node, SkinState& skin) {
         const VN::MemoryStream* blob = value->Is(DataType::Blob) ? value->Blob() : nullptr;
         SkinImage image;
         if (!blob || !DecodeSkinImage(*blob, image)) continue;
-        auto found = skin.images.find(value->Key());
-        if (found != skin.images.end()) {
-            DeleteObject(found->second.bitmap);
-            found->second = image;
-        } else {
-            skin.images.emplace(value->Key(), image);
-        }
+        SkinImage& slot = skin.images[value->Key()];
+        if (slot.bitmap) DeleteObject(slot.bitmap);
+        slot = image;
     }
 }
 
@@ -318,22 +314,18 @@ void UnloadSkin() {
 }
 
 const SkinImage* FindSkinImage(const std::string& name) {
-    const auto& images = Skin().images;
-    auto found = images.find(name);
-    return found != images.end() ? &found->second : nullptr;
+    return Skin().images.Find(name);
 }
 
 HFONT FindSkinFont(const std::string& name) {
-    const auto& fonts = Skin().fonts;
-    auto found = fonts.find(name);
-    return found != fonts.end() ? found->second : nullptr;
+    const HFONT* found = Skin().fonts.Find(name);
+    return found ? *found : nullptr;
 }
 
 bool FindSkinColor(const std::string& name, uint32_t& color) {
-    const auto& colors = Skin().colors;
-    auto found = colors.find(name);
-    if (found == colors.end()) return false;
-    color = found->second;
+    const uint32_t* found = Skin().colors.Find(name);
+    if (!found) return false;
+    color = *found;
     return true;
 }
 

@@ -68,4 +68,44 @@ TEST_F(TextLookup, NoCurrentLanguageAnswersEmptyTexts) {
     }
 }
 
+TEST_F(TextLookup, SectionAndEntryNamesCompareByteForByte) {
+    LoadLanguagePack(MakeEnRuPack({{"s", "text", u"lower"},
+                                   {"S", "text", u"upper"},
+                                   {"s", "Text", u"capital key"},
+                                   {"10", "text", u"ten"},
+                                   {"2", "text", u"two"}}));
+    SelectLanguage(u"en");
+    struct Case {
+        const char* section;
+        const char* key;
+        VN::WString expected;
+    } cases[] = {
+        {"s", "text", u"lower"}, {"S", "text", u"upper"}, {"s", "Text", u"capital key"},
+        {"S", "Text", u""},      {"s ", "text", u""},     {"", "text", u""},
+        {"s", "tex", u""},       {"s", "", u""},          {"1", "text", u""},
+        {"10", "text", u"ten"},  {"2", "text", u"two"},   {"20", "text", u""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GetSectionText(c.section, c.key), c.expected) << '"' << c.section << "\" / \"" << c.key << '"';
+    }
+}
+
+TEST_F(TextLookup, EveryControlOfAFullPackIsFound) {
+    // As many sections as a real pack has, named by control id, loaded in
+    // an order that is neither the ids' nor their names'.
+    auto en = MakeLanguageNode("lang_0", u"English", u"en");
+    for (int i = 0; i < 300; ++i) {
+        int id = 1000 + i * 37 % 300;
+        en->FindChild(std::to_string(id), true)->SetWString("text", VN::AnsiToWide(std::to_string(id)));
+    }
+    std::vector<std::unique_ptr<DataNode>> languages;
+    languages.push_back(std::move(en));
+    LoadLanguagePack(MakePack(std::move(languages)));
+    SelectLanguage(u"en");
+    for (int id = 999; id <= 1300; ++id) {
+        bool present = id >= 1000 && id < 1300;
+        EXPECT_EQ(GetTextById(id), present ? VN::AnsiToWide(std::to_string(id)) : VN::WString()) << id;
+    }
+}
+
 }  // namespace
