@@ -98,6 +98,11 @@ TEST(TomlGuard, FindsWhatTomlPlusPlusCannotRefuseAndOnlyThat) {
         {"[a]\xC3\xA9\n", 1, 0, "outside quotes"},
         {"a = [\n  1,\n  \xC3\xA9,\n]\n", 3, 0, "outside quotes"},
         {"a = true\xC3\xA9", 1, 0, "outside quotes"},
+        // a quote inside a bare value does not start a string
+        {"p=1\"\xD0\x9F", 1, 0, "outside quotes"},
+        {"a = 2\nb = [0, -1'x\xC3\xA9']\n", 2, 6, "outside quotes"},
+        {"t = { a = +1\"\xC3\xA9\" }\n", 1, 0, "outside quotes"},
+        {"d = 1979-05-27 07\"\xC3\xA9\"\n", 1, 0, "outside quotes"},
         // and right after a backslash in a """string"""
         {"s = \"\"\"x\\\xC3\xA9\"\"\"\n", 1, 0, "after a backslash"},
         {"k = 1\ns = \"\"\"x \\\n\n   \xD0\xBB\"\"\"\n", 4, 6, "after a backslash"},
@@ -120,6 +125,7 @@ TEST(TomlGuard, FindsWhatTomlPlusPlusCannotRefuseAndOnlyThat) {
         "t = { a = [1, [2]], b = \"[#\" }\n",
         "s = \"\"\"a\\\"\"\"\"\nx = 1\n",
         "\"\xD0\xBB\" = \"\xD0\xBB\" # \xD0\xBB\n[\"\xC3\xA9\"]\nx = '\xC3\xA9'\n",
+        "a.\"\xD0\xBB\".'\xC3\xA9' = 1979-05-27 07:32:00\nb = [\"\xD0\xBB\", '\xC3\xA9',\n  \"x\"]\n",
         "s = '''x\\\xC3\xA9'''\nt = \"\"\"a\\\\\xC3\xA9 \\u00e9\"\"\"\nu = \"\"\"a \\\n  b\xC3\xA9\"\"\"\n",
     };
     for (const char* text : accepted) {

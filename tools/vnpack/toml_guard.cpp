@@ -1,6 +1,8 @@
 // toml_guard.cpp -- just enough of TOML's grammar to find where a statement starts
 #include "tools/vnpack/toml_guard.h"
 
+#include <string>
+
 namespace vnpack {
 
 namespace {
@@ -29,14 +31,15 @@ public:
     }
 
     TomlHazard Find() {
-        int depth = 0;          // brackets and braces a value has open
+        std::string open;       // the brackets and braces a value has open, innermost last
         bool statement = true;  // a statement may begin here
+        bool value = false;     // a value may begin here
         while (i_ < s_.size() && !found_.problem) {
             char c = s_[i_];
             if (c == '\n') {
                 ++line_;
                 ++i_;
-                statement = depth == 0;
+                statement = open.empty();
                 continue;
             }
             if (IsBlank(c) || c == '\r') {
@@ -48,15 +51,27 @@ public:
                 continue;
             }
             if (statement) start_ = i_;
+            const bool valueHere = value;
+            value = false;
             if (!IsAscii(c)) {
                 Found(kBeyondAsciiOutsideQuotes);
             } else if (statement && c == '[') {
                 if (!HeaderBeginsWithKey()) Found(kHeaderWithoutName);
             } else if (c == '"' || c == '\'') {
                 SkipString();
+            } else if (c == '[' || c == '{') {
+                open += c;
+                value = c == '[';
+                ++i_;
+            } else if (c == ']' || c == '}') {
+                if (!open.empty()) open.pop_back();
+                ++i_;
+            } else if (c == '=' || (c == ',' && !open.empty() && open.back() == '[')) {
+                value = true;
+                ++i_;
+            } else if (valueHere) {
+                SkipBareValue();
             } else {
-                if (c == '[' || c == '{') ++depth;
-                if ((c == ']' || c == '}') && depth > 0) --depth;
                 ++i_;
             }
             statement = false;
@@ -86,6 +101,25 @@ private:
         }
         if (i_ >= s_.size()) return true;  // toml++ refuses the end of the text itself
         return BeginsKey(s_[i_]) || s_[i_] == ']';
+    }
+
+    // A value that is neither a string nor an array or table: toml++ reads
+    // ahead to the next blank, line end, ']', '}', ',' or '#' to tell its
+    // type and asks of each character whether it is whitespace, quotes
+    // included: in 1"x the quote does not start a string. After ten
+    // characters shaped as a date and one space it reads on, for a date and
+    // time written with a space instead of a 'T'.
+    void SkipBareValue() {
+        const size_t begin = i_;
+        for (; i_ < s_.size(); ++i_) {
+            const char c = s_[i_];
+            if (c == ' ' && i_ - begin == 10 && s_[begin + 4] == '-' && s_[begin + 7] == '-') continue;
+            if (IsBlank(c) || c == '\r' || c == '\n' || c == ']' || c == '}' || c == ',' || c == '#') return;
+            if (!IsAscii(c)) {
+                Found(kBeyondAsciiOutsideQuotes);
+                return;
+            }
+        }
     }
 
     // In a """string""", past a backslash: toml++ asks whether the next
