@@ -7,7 +7,7 @@
 
 namespace {
 
-// switch names and device names are compared without regard to ASCII case
+// switch names are compared without regard to ASCII case
 bool SameName(std::u16string_view a, std::u16string_view b) { return VN::EqualIgnoringAsciiCase(a, b); }
 
 enum class SwitchValue { None, Required };

@@ -18,30 +18,9 @@ constexpr size_t kMaxFilePath = 260 - 1;
 // the log lies in every installation folder
 size_t LogTail() { return 1 + std::u16string_view(UninstallLog::kFileName).size(); }
 
-// Windows opens the device for these names in any folder, in any case,
-// whatever extension follows and with blanks before it ("nul .txt"); the
-// superscript digits count as digits for COM and LPT.
-bool IsDeviceName(std::u16string_view name) {
-    std::u16string_view stem = name.substr(0, name.find(u'.'));
-    while (!stem.empty() && stem.back() == u' ') stem.remove_suffix(1);
-    for (const char16_t* console : {u"CONIN$", u"CONOUT$"})
-        if (VN::EqualIgnoringAsciiCase(stem, console)) return true;
-    if (stem.size() != 3 && stem.size() != 4) return false;
-    VN::WString letters(stem.substr(0, 3));
-    if (stem.size() == 3) {
-        for (const char16_t* device : {u"CON", u"PRN", u"AUX", u"NUL"})
-            if (VN::EqualIgnoringAsciiCase(letters, device)) return true;
-        return false;
-    }
-    if (!VN::EqualIgnoringAsciiCase(letters, u"COM") && !VN::EqualIgnoringAsciiCase(letters, u"LPT")) return false;
-    char16_t digit = stem[3];
-    return (digit >= u'0' && digit <= u'9') || digit == u'\u00B9' || digit == u'\u00B2' || digit == u'\u00B3';
-}
-
 FolderProblem CheckName(std::u16string_view name) {
     for (char16_t c : name)
-        if (c < 0x20 || std::u16string_view(u"<>:\"|?*").find(c) != std::u16string_view::npos)
-            return FolderProblem::BadCharacter;
+        if (IsForbiddenNameCharacter(c)) return FolderProblem::BadCharacter;
     // "." and ".." end with a dot too: the recorded path must not climb.
     if (name.back() == u'.' || name.back() == u' ') return FolderProblem::BadNameEnd;
     if (IsDeviceName(name)) return FolderProblem::DeviceName;

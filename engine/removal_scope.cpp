@@ -6,27 +6,10 @@
 
 namespace {
 
-// The names Windows opens as devices in any folder, with any extension.
-bool IsDeviceName(std::u16string_view name) {
-    name = name.substr(0, name.find(u'.'));
-    while (!name.empty() && name.back() == u' ') name.remove_suffix(1);
-    if (VN::EqualIgnoringAsciiCase(name, u"CONIN$") || VN::EqualIgnoringAsciiCase(name, u"CONOUT$")) return true;
-    // CON, PRN, AUX and NUL alone; COM and LPT with a digit (superscripts too)
-    constexpr std::u16string_view kDevices = u"CONPRNAUXNULCOMLPT";
-    for (size_t i = 0; i < kDevices.size() && name.size() >= 3; i += 3) {
-        if (!VN::EqualIgnoringAsciiCase(name.substr(0, 3), kDevices.substr(i, 3))) continue;
-        if (i < 12) return name.size() == 3;
-        char16_t n = name.size() == 4 ? name[3] : u'x';
-        return (n >= u'0' && n <= u'9') || n == u'\u00B9' || n == u'\u00B2' || n == u'\u00B3';
-    }
-    return false;
-}
-
 bool IsPlainName(std::u16string_view name) {
     if (name.empty() || name.back() == u'.' || name.back() == u' ' || IsDeviceName(name)) return false;
     for (char16_t c : name)
-        if (c < 0x20 || c == u':' || c == u'<' || c == u'>' || c == u'"' || c == u'|' || c == u'?' || c == u'*')
-            return false;
+        if (IsForbiddenNameCharacter(c)) return false;
     return true;
 }
 

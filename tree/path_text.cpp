@@ -1,4 +1,4 @@
-// path_text.cpp -- Windows paths as text: joining, combining, the parent folder, extensions
+// path_text.cpp -- Windows paths as text: joining, combining, the parent folder, extensions, device names
 #include "tree/path_text.h"
 
 #include <vector>
@@ -40,6 +40,24 @@ VN::WString ExtensionOf(const VN::WString& name) {
 }
 
 bool SameFilePath(std::u16string_view a, std::u16string_view b) { return VN::EqualIgnoringAsciiCase(a, b); }
+
+bool IsDeviceName(std::u16string_view name) {
+    // the system cuts the name at its first dot or colon and drops the
+    // blanks before it, then compares what is left
+    std::u16string_view stem = name.substr(0, name.find_first_of(u".:"));
+    while (!stem.empty() && stem.back() == u' ') stem.remove_suffix(1);
+    constexpr std::u16string_view kConsoles[] = {u"CONIN$", u"CONOUT$"};
+    for (std::u16string_view console : kConsoles)
+        if (VN::EqualIgnoringAsciiCase(stem, console)) return true;
+    constexpr std::u16string_view kDevices[] = {u"CON", u"PRN", u"AUX", u"NUL"};
+    for (std::u16string_view device : kDevices)
+        if (VN::EqualIgnoringAsciiCase(stem, device)) return true;
+    if (stem.size() != 4) return false;
+    std::u16string_view port = stem.substr(0, 3);
+    if (!VN::EqualIgnoringAsciiCase(port, u"COM") && !VN::EqualIgnoringAsciiCase(port, u"LPT")) return false;
+    char16_t digit = stem[3];
+    return (digit >= u'1' && digit <= u'9') || digit == u'\u00B9' || digit == u'\u00B2' || digit == u'\u00B3';
+}
 
 namespace {
 

@@ -1,4 +1,4 @@
-// path_text.h -- Windows paths as text, portable: separators, joining, combining, extensions, comparison
+// path_text.h -- Windows paths as text, portable: separators, joining, combining, extensions, comparison, device names
 #pragma once
 
 #include "tree/text_convert.h"
@@ -48,3 +48,17 @@ VN::WString ExtensionOf(const VN::WString& name);
 // onto a-z: every other character, accented and non-Latin letters
 // included, must match exactly.
 bool SameFilePath(std::u16string_view a, std::u16string_view b);
+
+// A character no Windows file or folder name may hold: the control
+// characters and < > : " | ? * (the separators are not names' either).
+inline bool IsForbiddenNameCharacter(char16_t c) {
+    return c < 0x20 || c == u'<' || c == u'>' || c == u':' || c == u'"' || c == u'|' || c == u'?' || c == u'*';
+}
+
+// True for a name that Windows opens as a device in every folder: CON, PRN,
+// AUX, NUL, COM1-COM9, LPT1-LPT9 (the superscripts U+00B9, U+00B2 and
+// U+00B3 count as the digits 1, 2 and 3) and the console's CONIN$ and
+// CONOUT$, in any ASCII case, alone or followed by blanks, an extension or
+// a colon ("nul .txt", "con.tar.gz", "com1:"). COM0, LPT0, COM10 and
+// "file.con" are ordinary names.
+bool IsDeviceName(std::u16string_view name);

@@ -44,7 +44,7 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM list) {
     return TRUE;
 }
 
-bool Matches(HWND window, const WindowQuery& query, const std::wregex* titlePattern) {
+bool Matches(HWND window, const WindowQuery& query) {
     if (!IsWindowVisible(window)) return false;
     if (query.owner && GetWindow(window, GW_OWNER) != query.owner) return false;
     if (query.pid) {
@@ -53,10 +53,10 @@ bool Matches(HWND window, const WindowQuery& query, const std::wregex* titlePatt
         if (pid != query.pid) return false;
     }
     if (!query.className.empty() && ClassOf(window) != query.className) return false;
-    if (query.title.empty() && !titlePattern) return true;
+    if (query.title.empty() && !query.hasTitlePattern) return true;
     std::wstring title = ReadText(window);
     if (!query.title.empty() && title != query.title) return false;
-    return !titlePattern || std::regex_search(title, *titlePattern);
+    return !query.hasTitlePattern || std::regex_search(title, query.titlePattern);
 }
 
 std::vector<std::wstring> ReadItems(HWND control, UINT countMsg, UINT lengthMsg, UINT textMsg,
@@ -106,22 +106,11 @@ WindowInfo Describe(HWND window) {
     return info;
 }
 
-bool FindTopLevel(const WindowQuery& query, std::vector<HWND>& found, std::wstring& error) {
-    std::wregex pattern;
-    if (!query.titleRegex.empty()) {
-        // The driver is a test tool: exceptions stay inside this function.
-        try {
-            pattern.assign(query.titleRegex, std::regex::ECMAScript);
-        } catch (const std::regex_error&) {
-            error = L"invalid title pattern: " + query.titleRegex;
-            return false;
-        }
-    }
-    found.clear();
-    for (HWND window : TopLevelWindows()) {
-        if (Matches(window, query, query.titleRegex.empty() ? nullptr : &pattern)) found.push_back(window);
-    }
-    return true;
+std::vector<HWND> FindTopLevel(const WindowQuery& query) {
+    std::vector<HWND> found;
+    for (HWND window : TopLevelWindows())
+        if (Matches(window, query)) found.push_back(window);
+    return found;
 }
 
 std::vector<HWND> TopLevelWindows() {

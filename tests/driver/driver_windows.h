@@ -5,6 +5,7 @@
 
 #include <commctrl.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,8 @@ namespace Driver {
 struct WindowQuery {
     std::wstring className;   // exact; empty: any
     std::wstring title;       // exact; empty: any
-    std::wstring titleRegex;  // ECMAScript, searched in the title; empty: any
+    bool hasTitlePattern = false;  // false: any title
+    std::wregex titlePattern;      // searched in the title
     DWORD pid = 0;            // 0: any
     HWND owner = nullptr;     // null: any
 };
@@ -37,9 +39,8 @@ struct WindowInfo {
 std::wstring ReadText(HWND window);
 WindowInfo Describe(HWND window);
 
-// Visible top-level windows matching the query, in z-order. False and a
-// message when the regular expression is invalid.
-bool FindTopLevel(const WindowQuery& query, std::vector<HWND>& found, std::wstring& error);
+// Visible top-level windows matching the query, in z-order.
+std::vector<HWND> FindTopLevel(const WindowQuery& query);
 std::vector<HWND> TopLevelWindows();
 // Every descendant, parents before their children.
 std::vector<HWND> Descendants(HWND window);

@@ -139,6 +139,26 @@ std::wstring FromUtf8(const std::string& text) {
     return out;
 }
 
+// A command's pattern, ECMAScript with `extra` flags, compiled once per
+// command. The driver is a test tool: the exception stays inside here.
+bool CompilePattern(const std::wstring& text, std::regex::flag_type extra, std::wregex& pattern, std::string& error) {
+    try {
+        pattern.assign(text, std::regex::ECMAScript | extra);
+        return true;
+    } catch (const std::regex_error&) {
+        error = "invalid pattern: " + ToUtf8(text);
+        return false;
+    }
+}
+
+// The full path of a process's executable; empty when it cannot be read.
+std::wstring ProcessImagePath(HANDLE process) {
+    wchar_t path[MAX_PATH * 2];
+    DWORD size = MAX_PATH * 2;
+    if (!QueryFullProcessImageNameW(process, 0, path, &size)) return std::wstring();
+    return std::wstring(path, size);
+}
+
 std::string Escape(const std::wstring& text) {
     std::string out;
     for (char c : ToUtf8(text)) {
@@ -211,6 +231,16 @@ struct Arguments {
         return it == options.end() ? std::wstring() : it->second;
     }
 };
+
+// The one pattern `command` takes, compiled once for the command.
+bool PatternArgument(const Arguments& args, const char* command, std::regex::flag_type extra, std::wregex& pattern,
+                     std::string& error) {
+    if (args.positional.size() != 1) {
+        error = std::string(command) + " needs one pattern";
+        return false;
+    }
+    return CompilePattern(args.positional[0], extra, pattern, error);
+}
 
 bool ParseArguments(const std::vector<std::wstring>& words, Arguments& args, std::string& error) {
     for (size_t i = 1; i < words.size(); ++i) {
@@ -402,7 +432,9 @@ bool Session::ResolveTarget(const Arguments& args, HWND& target, std::string& er
 bool Session::ParseQuery(const Arguments& args, Driver::WindowQuery& query, std::string& error) {
     query.className = args.Get(L"--class");
     query.title = args.Get(L"--title");
-    query.titleRegex = args.Get(L"--title-regex");
+    query.hasTitlePattern = args.Has(L"--title-regex");
+    if (query.hasTitlePattern && !CompilePattern(args.Get(L"--title-regex"), {}, query.titlePattern, error))
+        return false;
     if (args.Has(L"--owner")) {
         Arguments ownerArgs;
         ownerArgs.options[L"--window"] = args.Get(L"--owner");
@@ -428,11 +460,7 @@ bool Session::WaitWindow(const Arguments& args, std::string& error) {
     ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
     std::vector<HWND> found;
     for (;;) {
-        std::wstring problem;
-        if (!Driver::FindTopLevel(query, found, problem)) {
-            error = ToUtf8(problem);
-            return false;
-        }
+        found = Driver::FindTopLevel(query);
         if (!found.empty() || GetTickCount64() >= deadline) break;
         Sleep(kPollMs);
     }
@@ -690,17 +718,8 @@ bool Session::Items(const Arguments& args, std::string& error) {
 // An item whose text matches the pattern: the one at --index (-1: the
 // last), or any; with --check its check box must be in that state too.
 bool Session::ExpectItem(const Arguments& args, std::string& error) {
-    if (args.positional.size() != 1) {
-        error = "expect-item needs one pattern";
-        return false;
-    }
     std::wregex pattern;
-    try {
-        pattern.assign(args.positional[0], std::regex::ECMAScript);
-    } catch (const std::regex_error&) {
-        error = "invalid pattern: " + ToUtf8(args.positional[0]);
-        return false;
-    }
+    if (!PatternArgument(args, "expect-item", {}, pattern, error)) return false;
     long long index = 0;
     bool atIndex = args.Has(L"--index");
     if (atIndex && !ParseInt(args.Get(L"--index"), index)) {
@@ -793,14 +812,7 @@ bool Session::ExpectText(const Arguments& args, bool regex, bool messageBox, std
     }
     const std::wstring& wanted = args.positional[0];
     std::wregex pattern;
-    if (regex) {
-        try {
-            pattern.assign(wanted, std::regex::ECMAScript);
-        } catch (const std::regex_error&) {
-            error = "invalid pattern: " + ToUtf8(wanted);
-            return false;
-        }
-    }
+    if (regex && !CompilePattern(wanted, {}, pattern, error)) return false;
     double seconds = 0;
     if (!Timeout(args, kDefaultExpectSeconds, seconds, error)) return false;
     ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
@@ -1062,27 +1074,17 @@ bool Session::WaitExit(const Arguments& args, std::string& error) {
 }
 
 bool Session::ExpectImage(const Arguments& args, std::string& error) {
-    if (args.positional.size() != 1) {
-        error = "expect-image needs one pattern";
-        return false;
-    }
     std::wregex pattern;
-    try {
-        pattern.assign(args.positional[0], std::regex::ECMAScript);
-    } catch (const std::regex_error&) {
-        error = "invalid regular expression";
-        return false;
-    }
+    if (!PatternArgument(args, "expect-image", {}, pattern, error)) return false;
     HANDLE process = nullptr;
     if (!ResolveProcess(args, process, error)) return false;
-    wchar_t path[MAX_PATH * 2];
-    DWORD size = MAX_PATH * 2;
-    if (!QueryFullProcessImageNameW(process, 0, path, &size)) {
+    std::wstring path = ProcessImagePath(process);
+    if (path.empty()) {
         error = "cannot read the executable's path";
         return false;
     }
     Emit("image\t" + Escape(path));
-    if (std::regex_search(std::wstring(path, size), pattern)) return true;
+    if (std::regex_search(path, pattern)) return true;
     error = "the executable's path does not match";
     return false;
 }
@@ -1096,12 +1098,7 @@ bool Session::ExpectNoWindow(const Arguments& args, std::string& error) {
     if (!Timeout(args, 3, seconds, error)) return false;
     ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
     for (;;) {
-        std::vector<HWND> found;
-        std::wstring problem;
-        if (!Driver::FindTopLevel(query, found, problem)) {
-            error = ToUtf8(problem);
-            return false;
-        }
+        std::vector<HWND> found = Driver::FindTopLevel(query);
         if (!found.empty()) {
             WindowInfo info = Driver::Describe(found.front());
             error = "window " + HandleText(found.front()) + " \"" + Escape(info.text) + "\" is there";
@@ -1335,17 +1332,8 @@ bool Session::ReleaseFile(const Arguments& args, std::string& error) {
 }
 
 bool Session::ExpectNoProcess(const Arguments& args, std::string& error) {
-    if (args.positional.size() != 1) {
-        error = "expect-no-process needs one pattern";
-        return false;
-    }
     std::wregex pattern;
-    try {
-        pattern.assign(args.positional[0], std::regex::ECMAScript | std::regex::icase);
-    } catch (const std::regex_error&) {
-        error = "invalid regular expression";
-        return false;
-    }
+    if (!PatternArgument(args, "expect-no-process", std::regex::icase, pattern, error)) return false;
     DWORD ids[4096];
     DWORD bytes = 0;
     if (!EnumProcesses(ids, sizeof(ids), &bytes)) {
@@ -1355,12 +1343,10 @@ bool Session::ExpectNoProcess(const Arguments& args, std::string& error) {
     for (DWORD i = 0; i < bytes / sizeof(DWORD); ++i) {
         HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, ids[i]);
         if (!process) continue;
-        wchar_t path[MAX_PATH * 2];
-        DWORD size = MAX_PATH * 2;
-        bool named = QueryFullProcessImageNameW(process, 0, path, &size);
+        std::wstring path = ProcessImagePath(process);
         CloseHandle(process);
-        if (named && std::regex_search(std::wstring(path, size), pattern)) {
-            error = "process " + std::to_string(ids[i]) + " runs " + ToUtf8(std::wstring(path, size));
+        if (!path.empty() && std::regex_search(path, pattern)) {
+            error = "process " + std::to_string(ids[i]) + " runs " + ToUtf8(path);
             return false;
         }
     }

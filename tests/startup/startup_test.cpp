@@ -64,9 +64,8 @@ HWND WaitWindow(DWORD pid, const std::wstring& className, const std::wstring& ti
     query.title = title;
     query.pid = pid;
     for (DWORD waited = 0; waited < ms; waited += 100) {
-        std::vector<HWND> found;
-        std::wstring error;
-        if (Driver::FindTopLevel(query, found, error) && !found.empty()) return found.front();
+        std::vector<HWND> found = Driver::FindTopLevel(query);
+        if (!found.empty()) return found.front();
         Sleep(100);
     }
     return nullptr;

@@ -1,4 +1,4 @@
-// Joining, combining and cutting paths, as the settings' folders and names and the module path are.
+// Joining, combining and cutting paths, as the settings' folders and names and the module path are; device names.
 #include <gtest/gtest.h>
 
 #include "tree/path_text.h"
@@ -104,6 +104,55 @@ TEST(Paths, ExtensionStartsAtTheLastDotOfTheLastElement) {
         {u"dir\\.hidden", u".hidden"},
     };
     for (const auto& c : cases) EXPECT_EQ(ExtensionOf(c.name), c.extension) << VN::Utf16ToUtf8(c.name);
+}
+
+// The names Windows opens as devices wherever they stand: a setup that
+// created "C:\App\aux.txt" would write to the device or fail, and an
+// uninstallation that removed "nul" would touch it.
+TEST(Paths, DeviceNamesAsWindowsReadsThem) {
+    const struct {
+        const char16_t* name;
+        bool device;
+    } cases[] = {
+        {u"CON", true},
+        {u"con", true},
+        {u"Prn", true},
+        {u"aUx", true},
+        {u"NUL", true},
+        {u"con.txt", true},             // whatever extension follows
+        {u"NUL.tar.gz", true},          // cut at the first dot
+        {u"nul.", true},
+        {u"nul ", true},                // blanks before the end or the dot go
+        {u"nul   .txt", true},
+        {u"com1:", true},               // the old form with a colon
+        {u"COM1", true},
+        {u"com9.log", true},
+        {u"LPT1", true},
+        {u"Lpt9.txt", true},
+        {u"COM\u00B9", true},           // superscript one, two and three count as digits
+        {u"lpt\u00B2.txt", true},
+        {u"LPT\u00B3", true},
+        {u"CONIN$", true},              // the console's own names
+        {u"conout$.txt", true},
+        {u"COM0", false},               // ports count from one
+        {u"LPT0.txt", false},
+        {u"COM10", false},
+        {u"LPT10", false},
+        {u"COM", false},
+        {u"LPT", false},
+        {u"COM\u2074", false},          // superscript four is no digit here
+        {u"COM\u00B9\u00B9", false},
+        {u"console", false},
+        {u"nul1", false},
+        {u"nulls.txt", false},
+        {u"CONIN", false},
+        {u" nul", false},               // a leading blank stays part of the name
+        {u"file.con", false},           // only the part before the dot counts
+        {u".nul", false},
+        {u"\uFF23\uFF2F\uFF2E", false}, // full-width letters do not fold onto ASCII
+        {u"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsDeviceName(c.name), c.device) << VN::Utf16ToUtf8(c.name);
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ TEST(ProjectRules, ExtensionMatchingFollowsTheSetup) {
 
 TEST(ProjectRules, WindowsNames) {
     for (const char* ok : {"a.txt", "Uninst.exe", ".hidden", "console.txt", "com10"}) EXPECT_EQ(CheckWindowsName(ok), "") << ok;
-    for (const char* bad : {"", "a:b", "x.", "x ", "CON", "aux.txt", "Lpt1.log", "tab\t", "é"})
+    for (const char* bad : {"", "a:b", "x.", "x ", "CON", "aux.txt", "Lpt1.log", "nul .txt", "CONOUT$", "tab\t", "é"})
         EXPECT_NE(CheckWindowsName(bad), "") << bad;
 }
 

@@ -19,6 +19,8 @@
 
 namespace {
 
+enum ExitCode { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
+
 const char kUsage[] =
     "usage:\n"
     "  vnpack init PROJECT_DIR --name NAME --exe FILE [--publisher NAME]\n"
@@ -64,11 +66,14 @@ const char kUsage[] =
     "  --sign-desc TEXT       program name Windows shows with the signature\n"
     "  --sign-url URL         web page Windows shows with the signature\n"
     "  --no-sign              build unsigned although project.toml has [signing]\n"
-    "A password is never an option: it would show in the process list.\n";
+    "A password is never an option: it would show in the process list.\n"
+    "\n"
+    "Exit codes: 0 done, 1 the project, stub or setup is wrong (a message names the file),\n"
+    "2 wrong command line.\n";
 
 int Usage(const std::string& problem) {
     fprintf(stderr, "vnpack: %s\n\n%s", problem.c_str(), kUsage);
-    return 2;
+    return kExitUsage;
 }
 
 struct Args {
@@ -138,7 +143,7 @@ int Run(const std::vector<std::string>& argv) {
     Args a = ParseArgs(argv);
     if (a.problem == "help") {
         fputs(kUsage, stdout);
-        return 0;
+        return kExitOk;
     }
     if (!a.problem.empty()) return Usage(a.problem);
     if (a.positional.empty()) return Usage("no command given");
@@ -168,7 +173,7 @@ int Run(const std::vector<std::string>& argv) {
                 printf("  %s%s\n", ShownText(w).c_str(),
                        w == "license/en.rtf" ? "  (a placeholder: replace it with your licence)" : "");
             printf("build it with: vnpack build %s -o setup.exe\n", ShownText(a.positional[1]).c_str());
-            return 0;
+            return kExitOk;
         }
         if (command == "check") {
             if (a.positional.size() != 2) return Usage("check takes one project folder");
@@ -180,7 +185,7 @@ int Run(const std::vector<std::string>& argv) {
             o.signing = a.signing;
             o.noSign = a.noSign;
             warn(CheckSetup(o).warnings);
-            return 0;
+            return kExitOk;
         }
         if (command == "build") {
             if (a.positional.size() != 2) return Usage("build takes one project folder");
@@ -197,7 +202,7 @@ int Run(const std::vector<std::string>& argv) {
             o.signing = a.signing;
             o.noSign = a.noSign;
             warn(BuildSetup(o).warnings);
-            return 0;
+            return kExitOk;
         }
         if (command == "sign") {
             if (a.positional.size() != 2) return Usage("sign takes one setup file");
@@ -205,25 +210,25 @@ int Run(const std::vector<std::string>& argv) {
             Signer signer(a.signing);
             fs::path setup = PathFromUtf8(a.positional[1]);
             SignSetup(setup, a.output.empty() ? setup : PathFromUtf8(a.output), signer);
-            return 0;
+            return kExitOk;
         }
         if (command == "unsign") {
             if (a.positional.size() != 2) return Usage("unsign takes one signed setup file");
             if (a.output.empty()) return Usage("unsign needs -o SETUP.exe");
             UnsignSetup(PathFromUtf8(a.positional[1]), PathFromUtf8(a.output));
-            return 0;
+            return kExitOk;
         }
         if (a.signing.Any() || a.noSign) return Usage("signing options belong to build and sign");
         if (command == "list") {
             if (a.positional.size() != 2) return Usage("list takes one setup file");
             ListSetup(PathFromUtf8(a.positional[1]), stdout);
-            return 0;
+            return kExitOk;
         }
         if (command == "extract") {
             if (a.positional.size() != 3) return Usage("extract takes a setup file and a member name");
             if (a.output.empty()) return Usage("extract needs -o FILE");
             ExtractMember(PathFromUtf8(a.positional[1]), a.positional[2], PathFromUtf8(a.output));
-            return 0;
+            return kExitOk;
         }
         if (command == "winget") {
             if (a.positional.size() != 2) return Usage("winget takes one setup file");
@@ -242,7 +247,7 @@ int Run(const std::vector<std::string>& argv) {
             WingetResult r = WriteWingetManifests(a.winget);
             for (const std::string& note : r.notes) fprintf(stderr, "vnpack: note: %s\n", note.c_str());
             for (const fs::path& file : r.files) printf("%s\n", PathToUtf8(file).c_str());
-            return 0;
+            return kExitOk;
         }
         return Usage("unknown command '" + command + "'");
     } catch (const PackError& e) {
@@ -250,7 +255,7 @@ int Run(const std::vector<std::string>& argv) {
     } catch (const std::exception& e) {
         fprintf(stderr, "vnpack: error: %s\n", ShownText(e.what()).c_str());
     }
-    return 1;
+    return kExitFailed;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // name_rules.cpp -- the rules names in a project follow: Windows file names, versions, folders, roots, extensions
 #include "tools/vnpack/name_rules.h"
 
-#include <set>
+#include "tree/path_text.h"
 
 namespace vnpack {
 
@@ -69,11 +69,7 @@ std::string CheckWindowsName(const std::string& name, NameUse use) {
     }
     if (name == "." || name == "..") return "not a file name";
     if (name.back() == '.' || name.back() == ' ') return "Windows drops a trailing dot or blank from file names";
-    std::string stem = Lower(name.substr(0, name.find('.')));
-    static const std::set<std::string> kDevices = {"con", "prn", "aux", "nul", "com1", "com2", "com3", "com4",
-                                                   "com5", "com6", "com7", "com8", "com9", "lpt1", "lpt2", "lpt3",
-                                                   "lpt4", "lpt5", "lpt6", "lpt7", "lpt8", "lpt9"};
-    if (kDevices.count(stem)) return "'" + name + "' is a device name on Windows and cannot be a file";
+    if (IsDeviceName(VN::Utf8ToUtf16(name))) return "'" + name + "' is a device name on Windows and cannot be a file";
     return "";
 }
 
