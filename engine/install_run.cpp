@@ -79,14 +79,6 @@ void ExtractFolder(ZipArchive& archive, const VN::WString& folder, const DataNod
     }
 }
 
-bool IsScrambledName(const VN::WString& name) {
-    VN::WString extension = ExtensionOf(name);
-    if (extension.empty()) return false;
-    for (const VN::WString& listed : GetSetupState().scrambledExtensions)
-        if (VN::EqualIgnoringAsciiCase(extension, listed)) return true;
-    return false;
-}
-
 void RunInstallation(SetupState& state, const DataNode* reg) {
     ReportRange(state.settings.GetDword("fcount", 0));
     // Settings without a file tree install no files, but the installation
@@ -168,7 +160,7 @@ bool ExtractFiles(const VN::WString& folder, const DataNode& files) {
 }
 
 void UnscrambleFile(const VN::WString& folder, const VN::WString& name) {
-    if (!IsScrambledName(name)) return;
+    if (!HasScrambledExtension(name, GetSetupState().scrambledExtensions)) return;
     VN::WString path = platform::FileSystemPath(CombinePath(folder, name));
     VN::FileStream file;
     platform::KeptFileState kept = platform::OpenForRewrite(file, path);

@@ -60,6 +60,9 @@ TEST(ProjectRules, ExtensionMatchingFollowsTheSetup) {
     EXPECT_FALSE(HasListedExtension("dat", ext));
     EXPECT_FALSE(HasListedExtension("x.dat.txt", ext));
     EXPECT_FALSE(HasListedExtension("d.dat/file", ext));
+    EXPECT_TRUE(HasListedExtension("Отчёт/данные.DAT", ext));
+    // the setup's rule: a blank after the last dot means no extension
+    EXPECT_FALSE(HasListedExtension("x.dat copy", {".dat copy"}));
 }
 
 TEST(ProjectRules, WindowsNames) {

@@ -3,6 +3,8 @@
 
 #include <set>
 
+#include "engine/scramble.h"
+
 namespace vnpack {
 
 namespace {
@@ -51,12 +53,6 @@ size_t Utf8Sequence(const std::string& s, size_t i, uint32_t* cp) {
 
 }  // namespace
 
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 std::string CheckWindowsName(const std::string& name, NameUse use) {
     if (name.empty()) return "empty file name";
     for (unsigned char c : name) {
@@ -78,14 +74,10 @@ std::string CheckWindowsName(const std::string& name, NameUse use) {
 }
 
 bool HasListedExtension(const std::string& path, const std::vector<std::string>& extensions) {
-    size_t element = path.find_last_of("/\\");
-    std::string name = element == std::string::npos ? path : path.substr(element + 1);
-    size_t dot = name.rfind('.');
-    if (dot == std::string::npos) return false;
-    std::string ext = Lower(name.substr(dot));
-    for (const std::string& e : extensions)
-        if (Lower(e) == ext) return true;
-    return false;
+    std::vector<VN::WString> listed;
+    listed.reserve(extensions.size());
+    for (const std::string& e : extensions) listed.push_back(VN::Utf8ToUtf16(e));
+    return HasScrambledExtension(VN::Utf8ToUtf16(path), listed);
 }
 
 bool IsPlainVersion(const std::string& v) {

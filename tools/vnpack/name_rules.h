@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "tree/text_convert.h"
+
 namespace vnpack {
 
 // ASCII letters folded to lower case; every other byte as it is.
-std::string Lower(std::string s);
+inline std::string Lower(std::string s) { return VN::FoldAsciiText(std::move(s)); }
 
 // Which names a file may have.
 enum class NameUse {
@@ -19,8 +21,8 @@ enum class NameUse {
 // "" when `name` is one usable Windows file name for `use`, else the reason.
 std::string CheckWindowsName(const std::string& name, NameUse use = NameUse::PackedFile);
 
-// The scrambled-extension rule of the setup program: the text from the last
-// dot of the last path element, compared without regard to ASCII case.
+// The scrambled-extension rule of the setup program (HasScrambledExtension),
+// for a member path with '/' and extensions in UTF-8.
 bool HasListedExtension(const std::string& path, const std::vector<std::string>& extensions);
 
 // A version the setup's comparison reads as intended: one to four decimal

@@ -9,6 +9,7 @@
 
 #include "engine/zip_format.h"
 #include "tools/vnpack/child_process.h"
+#include "tools/vnpack/name_rules.h"
 #include "tools/vnpack/pack_error.h"
 #include "tools/vnpack/sealed_executable.h"
 #include "tree/data_tree.h"
@@ -22,11 +23,6 @@ namespace {
 constexpr size_t kMaxPassword = 4096;
 constexpr uint32_t kHeaderBytes = 4096;
 const char* const kTreeNames[3] = {"set.vndt", "lng.lngp", "res.vndt"};
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 

@@ -9,6 +9,7 @@
 #include "engine/payload_location.h"
 #include "engine/pe_format.h"
 #include "engine/zip_archive.h"
+#include "tools/vnpack/name_rules.h"
 #include "tools/vnpack/pack_error.h"
 #include "tools/vnpack/sha256.h"
 #include "tools/vnpack/uninstall_entry.h"
@@ -35,8 +36,7 @@ const ReturnCode kReturnCodes[] = {
 };
 
 bool IsUrl(const std::string& text) {
-    std::string lower;
-    for (char c : text.substr(0, 8)) lower += char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    std::string lower = Lower(text.substr(0, 8));
     return (lower.rfind("http://", 0) == 0 && text.size() > 7) || (lower.rfind("https://", 0) == 0 && text.size() > 8);
 }
 
@@ -147,8 +147,7 @@ std::string YamlString(const std::string& text) {
     if (plain && (text.back() == ' ' || text.find(" #") != std::string::npos)) plain = false;
     // YAML 1.1 reads these words as booleans or null
     static const char* const kWords[] = {"y", "n", "yes", "no", "on", "off", "true", "false", "null"};
-    std::string lower;
-    for (char c : text) lower += char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    std::string lower = Lower(text);
     for (const char* word : kWords)
         if (lower == word) plain = false;
     if (plain) return text;
