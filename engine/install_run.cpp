@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/components.h"
+#include "engine/install_folder.h"
 #include "engine/programs_entry.h"
 #include "engine/registry_keys.h"
 #include "engine/removal_scope.h"
@@ -41,7 +42,7 @@ struct ExtractLabels {
 // with "..\x" or "C:\x": cleaned like member names, and checked as the
 // uninstallation checks its records, they cannot leave the folder.
 std::optional<VN::WString> TargetName(const VN::WString& folder, const std::string& key) {
-    VN::WString name = CleanEntryName(VN::AnsiToWide(key));
+    VN::WString name = CleanEntryName(FileTreeName(key, GetSetupState().utf8FileNames));
     if (name.empty()) return std::nullopt;
     auto normalFolder = NormalizePath(folder);
     auto normalPath = NormalizePath(JoinPath(folder, name));

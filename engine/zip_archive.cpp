@@ -249,6 +249,10 @@ bool ZipArchive::OpenState::ArchiveCrcIs(uint32_t expected) const {
 void ZipArchive::OpenState::FillRecord(uint32_t index, const EntryLayout& layout, ZipEntry* record) const {
     const Zip::CentralEntry& e = layout.central;
     record->index = int32_t(index);
+    // UTF-8 with the UTF-8 flag (bit 11), as vnpack writes every name beyond
+    // ASCII; a name without the flag is read as UTF-8 too rather than as code
+    // page 437: vnpack leaves the flag off ASCII names only, which read alike
+    // both ways, and the file tree names members by their UTF-8.
     VN::WString name = VN::Utf8ToUtf16(layout.storedName);
     if (name.size() > kMaxNameUnits) {
         name.resize(kMaxNameUnits);

@@ -26,9 +26,9 @@ WString DecimalText(uint32_t value);
 // (CP_THREAD_ACP): the tree encoding stores keys as bytes without naming
 // their encoding, and a tree written on Windows holds them in that code
 // page, so they must be read back in it to name the same values and files
-// (vnpack allows only ASCII file names, which read alike in every code
-// page). Natively the bytes are read as UTF-8, the code page our tools
-// write keys in.
+// (the settings' file tree says when its names are UTF-8 instead, see
+// FileTreeName). Natively the bytes are read as UTF-8, the code page our
+// tools write keys in.
 WString AnsiToWide(std::string_view key);
 // The reverse, used where wide text must become 8-bit bytes (the removal
 // script). Characters the code page lacks become '?'.

@@ -53,22 +53,35 @@ size_t Utf8Sequence(const std::string& s, size_t i, uint32_t* cp) {
 
 }  // namespace
 
-std::string CheckWindowsName(const std::string& name, NameUse use) {
+std::string CheckWindowsName(const std::string& name) {
     if (name.empty()) return "empty file name";
-    for (unsigned char c : name) {
-        if (c >= 0x80 && use == NameUse::PackedFile)
-            return "the name has non-ASCII characters; the setup turns file names into text with the user's ANSI "
-                   "code page, so they would arrive garbled: use ASCII names";
+    for (size_t i = 0; i < name.size();) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c >= 0x80) {
+            uint32_t cp = 0;
+            size_t n = Utf8Sequence(name, i, &cp);
+            if (n == 0)
+                return "the name is not UTF-8 (the byte \\x" + Hex(c, 2) +
+                       "); rename it in UTF-8, for example with convmv -f CP1252 -t UTF-8 --notest (with the "
+                       "code page it was written in)";
+            if (cp < 0xA0) return "the name has a control character (U+" + Hex(cp, 4) + ")";
+            i += n;
+            continue;
+        }
         if (c < 0x20 || c == 0x7F || std::string("<>:\"/\\|?*").find(static_cast<char>(c)) != std::string::npos)
             return std::string("the name has a character Windows does not allow in file names (") +
                    (c < 0x20 || c == 0x7F ? "a control character" : std::string(1, static_cast<char>(c))) + ")";
+        ++i;
     }
     if (name == "." || name == "..") return "not a file name";
     if (name.back() == '.' || name.back() == ' ') return "Windows drops a trailing dot or blank from file names";
     std::string stem = Lower(name.substr(0, name.find('.')));
     static const std::set<std::string> kDevices = {"con", "prn", "aux", "nul", "com1", "com2", "com3", "com4",
                                                    "com5", "com6", "com7", "com8", "com9", "lpt1", "lpt2", "lpt3",
-                                                   "lpt4", "lpt5", "lpt6", "lpt7", "lpt8", "lpt9"};
+                                                   "lpt4", "lpt5", "lpt6", "lpt7", "lpt8", "lpt9",
+                                                   // Windows reads the superscript digits ¹ ² ³ as 1 2 3 here
+                                                   "com\u00b9", "com\u00b2", "com\u00b3", "lpt\u00b9", "lpt\u00b2",
+                                                   "lpt\u00b3"};
     if (kDevices.count(stem)) return "'" + name + "' is a device name on Windows and cannot be a file";
     return "";
 }

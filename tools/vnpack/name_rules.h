@@ -12,14 +12,18 @@ namespace vnpack {
 // ASCII letters folded to lower case; every other byte as it is.
 inline std::string Lower(std::string s) { return VN::FoldAsciiText(std::move(s)); }
 
-// Which names a file may have.
-enum class NameUse {
-    PackedFile,   // a payload member: the setup turns its name into text with the ANSI code page
-    CreatedName,  // a name the setup makes from UTF-16 text (folders, shortcuts)
-};
+// No byte of `text` is 0x80 or above.
+inline bool IsAscii(const std::string& text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
 
-// "" when `name` is one usable Windows file name for `use`, else the reason.
-std::string CheckWindowsName(const std::string& name, NameUse use = NameUse::PackedFile);
+// "" when `name` (UTF-8) is one usable Windows file name, else the reason:
+// not UTF-8, a control character, a character Windows refuses, a trailing
+// dot or blank, a device name. Letters of any script are welcome: the
+// payload stores such names in UTF-8 and marks them so.
+std::string CheckWindowsName(const std::string& name);
 
 // The scrambled-extension rule of the setup program (HasScrambledExtension),
 // for a member path with '/' and extensions in UTF-8.
