@@ -27,15 +27,15 @@ FolderProblem CheckName(std::u16string_view name) {
     return FolderProblem::None;
 }
 
-void Measure(const DataNode& node, size_t prefix, PathRoom& room) {
+void Measure(const DataNode& node, bool utf8, size_t prefix, PathRoom& room) {
     for (const auto& value : node.Values()) {
-        size_t tail = prefix + 1 + VN::AnsiToWide(value->Key()).size();
+        size_t tail = prefix + 1 + FileTreeName(value->Key(), utf8).size();
         if (tail > room.fileTail) room.fileTail = tail;
     }
     for (const auto& child : node.Children()) {
-        size_t tail = prefix + 1 + VN::AnsiToWide(child->Name()).size();
+        size_t tail = prefix + 1 + FileTreeName(child->Name(), utf8).size();
         if (tail > room.folderTail) room.folderTail = tail;
-        Measure(*child, tail, room);
+        Measure(*child, utf8, tail, room);
     }
 }
 
@@ -88,10 +88,14 @@ const char* FolderProblemEntry(FolderProblem problem) {
     return "";
 }
 
-PathRoom RoomForFiles(const DataNode* files) {
+VN::WString FileTreeName(const std::string& name, bool utf8) {
+    return utf8 ? VN::Utf8ToUtf16(name) : VN::AnsiToWide(name);
+}
+
+PathRoom RoomForFiles(const DataNode* files, bool utf8Names) {
     PathRoom room;
     room.fileTail = LogTail();
-    if (files) Measure(*files, 0, room);
+    if (files) Measure(*files, utf8Names, 0, room);
     return room;
 }
 

@@ -35,8 +35,16 @@ struct PathRoom {
     size_t fileTail = 0;
 };
 
+// A name of the settings' file tree (a value's key: a file; a node's name:
+// a folder) as wide text. The tree encoding keeps names as bytes without
+// saying how they are encoded: the ANSI code page, as every 8-bit key the
+// setup reads, unless the settings' Bool "utf8names" says that they are
+// UTF-8 (the packager writes them so, and says so when one of them is not
+// ASCII, which reads alike either way).
+VN::WString FileTreeName(const std::string& name, bool utf8);
+
 // The room the settings' file tree needs (null: no files, only the log).
-PathRoom RoomForFiles(const DataNode* files);
+PathRoom RoomForFiles(const DataNode* files, bool utf8Names);
 
 // The folder as the installation records it: slashes become backslashes,
 // repeated ones one, trailing ones go. None when it is valid: an absolute

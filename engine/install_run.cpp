@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/components.h"
+#include "engine/install_folder.h"
 #include "engine/programs_entry.h"
 #include "engine/registry_keys.h"
 #include "engine/removal_scope.h"
@@ -41,7 +42,7 @@ struct ExtractLabels {
 // with "..\x" or "C:\x": cleaned like member names, and checked as the
 // uninstallation checks its records, they cannot leave the folder.
 std::optional<VN::WString> TargetName(const VN::WString& folder, const std::string& key) {
-    VN::WString name = CleanEntryName(VN::AnsiToWide(key));
+    VN::WString name = CleanEntryName(FileTreeName(key, GetSetupState().utf8FileNames));
     if (name.empty()) return std::nullopt;
     auto normalFolder = NormalizePath(folder);
     auto normalPath = NormalizePath(JoinPath(folder, name));
@@ -77,14 +78,6 @@ void ExtractFolder(ZipArchive& archive, const VN::WString& folder, const DataNod
         if (auto name = TargetName(folder, child->Name()))
             ExtractFolder(archive, CombinePath(folder, *name), *child, labels);
     }
-}
-
-bool IsScrambledName(const VN::WString& name) {
-    VN::WString extension = ExtensionOf(name);
-    if (extension.empty()) return false;
-    for (const VN::WString& listed : GetSetupState().scrambledExtensions)
-        if (VN::EqualIgnoringAsciiCase(extension, listed)) return true;
-    return false;
 }
 
 void RunInstallation(SetupState& state, const DataNode* reg) {
@@ -168,7 +161,7 @@ bool ExtractFiles(const VN::WString& folder, const DataNode& files) {
 }
 
 void UnscrambleFile(const VN::WString& folder, const VN::WString& name) {
-    if (!IsScrambledName(name)) return;
+    if (!HasScrambledExtension(name, GetSetupState().scrambledExtensions)) return;
     VN::WString path = platform::FileSystemPath(CombinePath(folder, name));
     VN::FileStream file;
     platform::KeptFileState kept = platform::OpenForRewrite(file, path);

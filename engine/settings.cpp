@@ -51,6 +51,7 @@ void ReadSettings(const DataNode& settings) {
             if (value->Is(DataType::WString)) state.scrambledExtensions.push_back(value->WString());
     }
 
+    state.utf8FileNames = settings.GetBool("utf8names", false);
     state.defaultFolderName = settings.GetWString("deffolder", VN::WString());
     if (const DataNode* location = settings.FindChild("location"))
         SetInstallFolder(CombinePath(LocationToPath(*location), state.defaultFolderName));

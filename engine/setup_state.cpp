@@ -24,6 +24,7 @@ void ResetSetupState() {
     state.payloadVersion.clear();
     state.installedVersion = u"0.0.0.0";
     state.scrambledExtensions.clear();
+    state.utf8FileNames = false;
     state.log.StartNew();
     state.logPath.clear();
     state.launcherPath.clear();

@@ -26,6 +26,7 @@ struct SetupState {
     VN::WString payloadVersion;
     VN::WString installedVersion = u"0.0.0.0";
     std::vector<VN::WString> scrambledExtensions;
+    bool utf8FileNames = false;  // how the file tree's names are encoded (FileTreeName)
 
     UninstallLog log;
     VN::WString logPath;

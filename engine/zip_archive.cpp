@@ -26,15 +26,13 @@ namespace {
 // name take more memory than that.
 constexpr uint32_t kMaxNameUnits = kMaxPath - 1;
 
-uint8_t FoldAscii(uint8_t c) { return (c >= 'a' && c <= 'z') ? uint8_t(c - 'a' + 'A') : c; }
-
 // A name's hash with its ASCII letters folded, folded piece by piece.
 uint32_t HashFolded(const uint8_t* name, size_t length) {
     char folded[64];
     uint32_t hash = PositionIndex::kHashStart;
     for (size_t done = 0; done < length;) {
         size_t n = std::min(sizeof folded, length - done);
-        for (size_t i = 0; i < n; ++i) folded[i] = char(FoldAscii(name[done + i]));
+        for (size_t i = 0; i < n; ++i) folded[i] = VN::FoldAscii(char(name[done + i]));
         hash = PositionIndex::Continue(hash, std::string_view(folded, n));
         done += n;
     }
@@ -43,7 +41,7 @@ uint32_t HashFolded(const uint8_t* name, size_t length) {
 
 bool EqualFolded(const uint8_t* a, const uint8_t* b, size_t length) {
     for (size_t i = 0; i < length; ++i) {
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+        if (VN::FoldAscii(char(a[i])) != VN::FoldAscii(char(b[i]))) return false;
     }
     return true;
 }
@@ -251,6 +249,10 @@ bool ZipArchive::OpenState::ArchiveCrcIs(uint32_t expected) const {
 void ZipArchive::OpenState::FillRecord(uint32_t index, const EntryLayout& layout, ZipEntry* record) const {
     const Zip::CentralEntry& e = layout.central;
     record->index = int32_t(index);
+    // UTF-8 with the UTF-8 flag (bit 11), as vnpack writes every name beyond
+    // ASCII; a name without the flag is read as UTF-8 too rather than as code
+    // page 437: vnpack leaves the flag off ASCII names only, which read alike
+    // both ways, and the file tree names members by their UTF-8.
     VN::WString name = VN::Utf8ToUtf16(layout.storedName);
     if (name.size() > kMaxNameUnits) {
         name.resize(kMaxNameUnits);

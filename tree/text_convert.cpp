@@ -89,6 +89,11 @@ bool EqualIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
     return true;
 }
 
+std::string FoldAsciiText(std::string text) {
+    for (char& c : text) c = FoldAscii(c);
+    return text;
+}
+
 WString AsciiToWide(std::string_view ascii) {
     return WString(ascii.begin(), ascii.end());
 }

@@ -26,18 +26,23 @@ WString DecimalText(uint32_t value);
 // (CP_THREAD_ACP): the tree encoding stores keys as bytes without naming
 // their encoding, and a tree written on Windows holds them in that code
 // page, so they must be read back in it to name the same values and files
-// (vnpack allows only ASCII file names, which read alike in every code
-// page). Natively the bytes are read as UTF-8, the code page our tools
-// write keys in.
+// (the settings' file tree says when its names are UTF-8 instead, see
+// FileTreeName). Natively the bytes are read as UTF-8, the code page our
+// tools write keys in.
 WString AnsiToWide(std::string_view key);
 // The reverse, used where wide text must become 8-bit bytes (the removal
 // script). Characters the code page lacks become '?'.
 std::string WideToAnsi(std::u16string_view text);
 
-// Letter case as the setup compares names it does not hand to the file
-// system: only A-Z fold, so a comparison never depends on the user's locale.
-inline char16_t FoldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
+// Letter case as the setup and the packager compare names and keywords
+// without asking the system: only A-Z fold (onto a-z), so a comparison
+// never depends on a locale. A byte of UTF-8 folds the same way: every
+// byte of a multi-byte sequence is 0x80 or above and stays as it is.
+constexpr char16_t FoldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c - u'A' + u'a') : c; }
+constexpr char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 bool EqualIgnoringAsciiCase(std::u16string_view a, std::u16string_view b);
+// The text with A-Z folded onto a-z, every other byte as it is.
+std::string FoldAsciiText(std::string text);
 
 // ASCII literal helper for tests and tools: u"" literals are the norm, this
 // covers text built at run time from plain ASCII.

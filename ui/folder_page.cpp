@@ -66,7 +66,8 @@ bool CFolderPage::HandleMessage(UINT msg, WPARAM wParam, LPARAM, LRESULT& result
 }
 
 void CFolderPage::Initialize() {
-    room_ = RoomForFiles(GetSetupState().settings.FindChild("files"));
+    const SetupState& state = GetSetupState();
+    room_ = RoomForFiles(state.settings.FindChild("files"), state.utf8FileNames);
     // the edit box's change notification checks it
     SetItemText(IDC_FOLDER_PATH, GetSetupState().installFolder);
 }

@@ -14,6 +14,9 @@
 #   WORK/newer.exe           the example as version 2.2.0, an upgrade over it
 #   WORK/readonly.exe        the example with readme.txt read-only, built from
 #                            WORK/readonly-project, which stays for comparisons
+#   WORK/unicode.exe         the example with files and folders named in Cyrillic,
+#                            accented Latin (read-only) and CJK, built from
+#                            WORK/unicode-project, which stays for comparisons
 #   WORK/signed/*.exe        lumivox.exe signed with a throw-away certificate, and
 #                            two attacks on it that carry plain.exe's payload
 #                            (tests/support/signed_setups.py)
@@ -73,6 +76,14 @@ rm -rf "$work/newer-project"
 cp -r "$project" "$work/readonly-project"
 chmod a-w "$work/readonly-project/files/readme.txt"
 "$vnpack" build "$work/readonly-project" -o "$work/readonly.exe" --arch x64 --stub "$stub" >/dev/null
+
+cp -r "$project" "$work/unicode-project"
+mkdir -p "$work/unicode-project/files/Документы" "$work/unicode-project/files/日本語"
+printf 'годовой отчёт\n' >"$work/unicode-project/files/Документы/Отчёт за год.txt"
+printf 'crème brûlée\n' >"$work/unicode-project/files/café déjà vu.txt"
+chmod a-w "$work/unicode-project/files/café déjà vu.txt"
+printf '取扱説明書\n' >"$work/unicode-project/files/日本語/説明書.txt"
+"$vnpack" build "$work/unicode-project" -o "$work/unicode.exe" --arch x64 --stub "$stub" >/dev/null
 
 rm -rf "$project"
 

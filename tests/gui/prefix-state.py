@@ -270,6 +270,11 @@ def check_installed_files(project):
             fail(f"{relative} was last written at {int(installed.stat().st_mtime)}, not at the member's {epoch}")
         read_only = (source.stat().st_mode & 0o222) == 0
         flags = attributes.get(relative.replace("/", "\\").lower())
+        if flags is None and not relative.isascii():
+            # attrib writes in the OEM code page, which lacks most letters of
+            # other scripts; Wine keeps the read-only attribute as the file's
+            # missing write permission
+            flags = [] if installed.stat().st_mode & 0o222 else ["R"]
         if flags is None:
             fail(f"attrib does not list {relative}")
         elif ("R" in flags) != read_only:

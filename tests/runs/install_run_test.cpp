@@ -66,6 +66,45 @@ TEST_F(InstallationRun, LinesRecordsAndLogComeInTheirOrder) {
     EXPECT_NE(ReadFile(folder_ + u"\\data\\nodot"), kPlainData);
 }
 
+// Names beyond ASCII: the file tree's names are UTF-8 when the settings say
+// so (whatever the system's ANSI code page), so the files arrive under
+// their names, the lines and the log carry them whole, and the
+// uninstallation removes exactly what was installed.
+TEST_F(InstallationRun, NamesInAnyScriptInstallAndUninstallUnderTheirNames) {
+    OpenPayload();
+    SetupState& state = GetSetupState();
+    folder_ = Folder("Lumivox");
+    state.installFolder = folder_;
+    state.logPath = folder_ + u"\\uninst.dat";
+    state.utf8FileNames = true;
+    DataNode* files = state.settings.FindChild("files", true);
+    files->SetWString("Отчёт.txt", u"Отчёт.txt");
+    files->FindChild("日本語", true)->SetWString("説明書.txt", u"日本語/説明書.txt");
+    files->FindChild("Пустая папка", true);
+    EXPECT_EQ(SetupWorker(), 0u);
+
+    std::string f = VN::Utf16ToUtf8(folder_);
+    EXPECT_EQ(receiver_.calls, (Calls{"range 0", "line Output folder: " + f, "step Extract: Отчёт.txt",
+                                      "line Output folder: " + f + "\\日本語", "step Extract: 説明書.txt",
+                                      "line Output folder: " + f + "\\Пустая папка", "step Completed", "end"}));
+    EXPECT_EQ(ReadFile(folder_ + u"\\Отчёт.txt"), "Отчёт\n");
+    EXPECT_EQ(ReadFile(folder_ + u"\\日本語\\説明書.txt"), "説明書\n");
+    EXPECT_TRUE(Exists(folder_ + u"\\Пустая папка"));
+    DataNode saved;
+    ASSERT_TRUE(saved.LoadFile(platform::FileSystemPath(state.logPath)));
+    EXPECT_EQ(Records(saved, "f"), (std::vector<VN::WString>{folder_ + u"\\Отчёт.txt",
+                                                             folder_ + u"\\日本語\\説明書.txt", state.logPath}));
+
+    // the uninstaller, a later process, reads the log from the folder
+    state.uninstallMode = true;
+    state.completed = false;
+    SetUninstallFolder(folder_);
+    ASSERT_TRUE(state.log.Load(platform::FileSystemPath(state.logPath)));
+    receiver_.calls.clear();
+    EXPECT_EQ(SetupWorker(), 0u);
+    EXPECT_FALSE(Exists(folder_)) << "everything the installation made is gone";
+}
+
 TEST_F(InstallationRun, AnUnscrambledFileKeepsItsAttributesAndTimes) {
     SetUpInstallation();
     SetupWorker();

@@ -40,6 +40,9 @@ def main():
         member(z, "a.dat", scramble(PLAIN))
         member(z, "ro.dat", scramble(PLAIN), 0o444)
         member(z, "readme.txt", b"read me\n")
+        # zipfile sets the UTF-8 flag for these, as vnpack does
+        member(z, "Отчёт.txt", "Отчёт\n".encode("utf-8"))
+        member(z, "日本語/説明書.txt", "説明書\n".encode("utf-8"))
     open(os.path.join(out, "stamp"), "w").close()
 
 

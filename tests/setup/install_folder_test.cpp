@@ -103,7 +103,7 @@ TEST(InstallFolder, LengthLeavesRoomForTheDeepestFolderAndTheLongestFile) {
 }
 
 TEST(InstallFolder, RoomForTheSettingsFileTree) {
-    PathRoom none = RoomForFiles(nullptr);
+    PathRoom none = RoomForFiles(nullptr, false);
     EXPECT_EQ(none.folderTail, 0u);
     EXPECT_EQ(none.fileTail, 11u);  // \uninst.dat
 
@@ -112,9 +112,16 @@ TEST(InstallFolder, RoomForTheSettingsFileTree) {
     files.FindChild("data", true)->SetWString("sample.dat", u"data/sample.dat");
     files.FindChild("deep", true)->FindChild("sub", true)->SetWString("x.txt", u"deep/sub/x.txt");
     files.FindChild("deep", true)->FindChild("sub", true)->FindChild("empty", true);
-    PathRoom room = RoomForFiles(&files);
+    PathRoom room = RoomForFiles(&files, false);
     EXPECT_EQ(room.folderTail, std::u16string(u"\\deep\\sub\\empty").size());
     EXPECT_EQ(room.fileTail, std::u16string(u"\\data\\sample.dat").size());
+
+    // names the settings mark as UTF-8 count in UTF-16 units, as paths do
+    DataNode unicode;
+    unicode.FindChild("Документы", true)->SetWString("Отчёт за год.txt", u"Документы/Отчёт за год.txt");
+    room = RoomForFiles(&unicode, true);
+    EXPECT_EQ(room.folderTail, std::u16string(u"\\Документы").size());
+    EXPECT_EQ(room.fileTail, std::u16string(u"\\Документы\\Отчёт за год.txt").size());
 }
 
 TEST(InstallFolder, DriveOfTheNearestExistingElement) {

@@ -222,6 +222,20 @@ TEST_F(SetupStart, FolderChoiceOnlyInAWizardInstallationThatAsksForIt) {
     }
 }
 
+// The packager marks a file tree whose names are UTF-8; without the mark
+// they are read in the ANSI code page, as every 8-bit key.
+TEST_F(SetupStart, TheSettingsSayWhetherTheFileTreesNamesAreUtf8) {
+    for (bool marked : {false, true}) {
+        SCOPED_TRACE(marked);
+        SetUp();
+        DataNode settings = MakeSettings();
+        if (marked) settings.SetValue(DataValue::MakeWord("utf8names", DataType::Bool, 1));
+        InitSetup(Hooks(WriteSetup(settings, MakeLanguagePack())));
+        EXPECT_EQ(GetSetupState().utf8FileNames, marked);
+        FinishRun();
+    }
+}
+
 // What the folder page does on Next: the log, the macro and the
 // application the run end starts follow the chosen folder.
 TEST_F(SetupStart, AChosenFolderMovesEverythingDerivedFromIt) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <zlib.h>
 
 #include <functional>
@@ -47,7 +48,7 @@ public:
     }
     std::vector<uint8_t> Member(const std::string& name) {
         ZipEntry e;
-        if (!zip_.FindEntry(VN::AsciiToWide(name), &e)) return {};
+        if (!zip_.FindEntry(VN::Utf8ToUtf16(name), &e)) return {};
         VN::MemoryStream m;
         EXPECT_EQ(zip_.ExtractEntryToMemory(uint32_t(e.index), m), ExtractStatus::Ok) << name;
         return std::vector<uint8_t>(m.GetBuffer(), m.GetBuffer() + m.Size());
@@ -128,6 +129,46 @@ for i in z.infolist():
     EXPECT_TRUE(Zip::ParseLocalHeader(setup.data() + stub.size(), Zip::kLocalHeaderSize, &first));
 }
 
+// Names in any script: stored in UTF-8 with the UTF-8 flag, so that
+// Info-ZIP, Python and the setup read the same names; ASCII names keep
+// the form they always had. The settings tell the setup to read the file
+// tree's names as UTF-8.
+TEST(VnpackBuild, NamesInAnyScriptAreUtf8ForEveryReader) {
+    TestProject p;
+    const char* const unicode[] = {"Документы/Отчёт за год.txt", "café déjà vu.txt", "日本語/説明書.txt"};
+    for (const char* name : unicode) WriteText(p.Dir() / "files" / name, std::string("bytes of ") + name);
+    RunResult r = Build(p);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+
+    RunResult listed = Shell("LC_ALL=C.UTF-8 unzip -l " + Quote(p.Out()));
+    EXPECT_EQ(listed.exitCode, 0) << listed.output;
+    for (const char* name : unicode) EXPECT_NE(listed.output.find(std::string(" ") + name + "\n"), std::string::npos) << name << "\n" << listed.output;
+    RunResult tested = Shell("LC_ALL=C.UTF-8 unzip -t " + Quote(p.Out()));
+    EXPECT_NE(tested.output.find("No errors detected"), std::string::npos) << tested.output;
+
+    std::string script = R"(
+import sys, zipfile
+for i in zipfile.ZipFile(sys.argv[1]).infolist():
+    sys.stdout.buffer.write(('%s %d\n' % (i.filename, i.flag_bits & 0x800)).encode('utf-8'))
+)";
+    RunResult py = Shell("python3 -c \"" + script + "\" " + Quote(p.Out()));
+    ASSERT_EQ(py.exitCode, 0) << py.output;
+    for (const char* name : unicode) EXPECT_NE(py.output.find(std::string(name) + " 2048\n"), std::string::npos) << name << "\n" << py.output;
+    for (const char* name : {"set.vndt", "Lumivox.exe", "data/sample.dat"})
+        EXPECT_NE(py.output.find(std::string(name) + " 0\n"), std::string::npos) << name << "\n" << py.output;
+
+    Payload payload(p.Out());
+    for (const char* name : unicode) EXPECT_EQ(payload.Member(name), ReadBytes(p.Dir() / "files" / name)) << name;
+    std::unique_ptr<DataNode> set = payload.Tree("set.vndt");
+    ASSERT_TRUE(set);
+    EXPECT_TRUE(set->GetBool("utf8names", false));
+    const DataNode* files = set->FindChild("files");
+    ASSERT_TRUE(files && files->FindChild("Документы") && files->FindChild("日本語"));
+    EXPECT_EQ(files->FindChild("Документы")->GetWString("Отчёт за год.txt", u""), u"Документы/Отчёт за год.txt");
+    EXPECT_EQ(files->FindChild("日本語")->GetWString("説明書.txt", u""), u"日本語/説明書.txt");
+    EXPECT_EQ(files->GetWString("café déjà vu.txt", u""), u"café déjà vu.txt");
+}
+
 TEST(VnpackBuild, TreesCarryTheProjectsSettingsTextsAndSkin) {
     TestProject p;
     ASSERT_EQ(Build(p).exitCode, 0);
@@ -150,6 +191,7 @@ TEST(VnpackBuild, TreesCarryTheProjectsSettingsTextsAndSkin) {
     EXPECT_EQ(files->FindChild("data")->GetWString("sample.dat", u""), u"data/sample.dat");
     ASSERT_TRUE(files->FindChild("empty")) << "empty folders are made too";
     EXPECT_EQ(files->FindChild("empty")->ValueCount(), 0u);
+    EXPECT_FALSE(set->FindValue("utf8names")) << "ASCII names read alike in every code page";
     EXPECT_EQ(set->FindChild("location")->GetDword("csid", 0), 0x1Au);
     EXPECT_EQ(set->FindChild("crypt")->GetWString("0", u""), u".DAT");
     const DataNode* reg = set->FindChild("reg")->FindChild("reg");
@@ -432,6 +474,59 @@ TEST(ZipWriterMembers, EachKindOfContentReadsBackThroughTheSetupsReader) {
     fclose(out);
     Payload payload(file);
     for (const Case& c : cases) EXPECT_EQ(payload.Member(c.name), c.bytes) << c.name;
+}
+
+// The UTF-8 flag (bit 11) in the local header and the directory entry of
+// exactly the members whose names are not ASCII; the setup's reader finds
+// and names each of them, folding ASCII letters only, as it always has.
+TEST(ZipWriterMembers, NamesBeyondAsciiCarryTheUtf8FlagInBothHeaders) {
+    struct Case {
+        const char* name;
+        bool utf8;
+    } cases[] = {{"plain.txt", false}, {"Отчёт.txt", true}, {"日本語/説明書.txt", true}, {"sub/é", true}};
+    vnpack::MemorySink sink;
+    vnpack::ZipWriter writer(sink, "test.zip");
+    for (const Case& c : cases) {
+        vnpack::MemorySource source(reinterpret_cast<const uint8_t*>(c.name), strlen(c.name));
+        writer.AddMember(c.name, source, strlen(c.name), {});
+    }
+    writer.Finish();
+    const std::vector<uint8_t>& bytes = sink.Bytes();
+    Zip::EndRecord end;
+    ASSERT_TRUE(Zip::ParseEndRecord(bytes.data() + bytes.size() - Zip::kEndRecordSize, Zip::kEndRecordSize, &end));
+    size_t central = end.directoryOffset;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        Zip::LocalHeader local;
+        ASSERT_TRUE(Zip::ParseLocalHeader(bytes.data() + writer.Members()[i].localHeaderOffset, Zip::kLocalHeaderSize, &local));
+        EXPECT_EQ((local.flags & Zip::kFlagUtf8) != 0, c.utf8) << c.name;
+        Zip::CentralEntry entry;
+        ASSERT_TRUE(Zip::ParseCentralEntry(bytes.data() + central, bytes.size() - central, &entry));
+        EXPECT_EQ((entry.flags & Zip::kFlagUtf8) != 0, c.utf8) << c.name;
+        EXPECT_EQ(std::string(bytes.begin() + central + Zip::kCentralEntrySize,
+                              bytes.begin() + central + Zip::kCentralEntrySize + entry.nameLength), c.name);
+        central += entry.RecordSize();
+    }
+
+    vnis_test::TempDir dir;
+    fs::path file = dir.Path() / "test.zip";
+    WriteBytes(file, bytes);
+    VN::FileStream stream;
+    ASSERT_TRUE(stream.Open(file.u16string(), true));
+    ZipArchive zip;
+    ASSERT_TRUE(zip.Open(stream.GetHandle()));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        ZipEntry e;
+        ASSERT_TRUE(zip.FindEntry(VN::Utf8ToUtf16(cases[i].name), &e)) << cases[i].name;
+        EXPECT_EQ(e.index, int32_t(i));
+        EXPECT_EQ(e.name, VN::Utf8ToUtf16(cases[i].name));
+    }
+    ZipEntry e;
+    EXPECT_TRUE(zip.FindEntry(u"PLAIN.TXT", &e));
+    EXPECT_TRUE(zip.FindEntry(u"Отчёт.TXT", &e));
+    EXPECT_FALSE(zip.FindEntry(u"ОТЧЁТ.txt", &e)) << "the setup folds A-Z only";
+    zip.Close();
+    stream.Close();
 }
 
 TEST(ZipWriterMembers, ASourceThatChangedSizeStopsTheBuild) {

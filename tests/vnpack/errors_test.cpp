@@ -255,7 +255,13 @@ TEST(VnpackErrors, FilesFolderProblems) {
         {"uninstaller name", [](const fs::path& f) { WriteText(f / "Uninst.exe", "x"); }, "",
          "the uninstaller's name"},
         {"windows name", [](const fs::path& f) { WriteText(f / "a?b.txt", "x"); }, "a?b.txt", "does not allow"},
-        {"non-ascii name", [](const fs::path& f) { WriteText(f / "файл.txt", "x"); }, "файл.txt", "ANSI code page"},
+        {"case clash beyond ASCII", [](const fs::path& f) { WriteText(f / "Ärger.txt", "x"); WriteText(f / "ärger.txt", "x"); },
+         "ärger.txt", "differs from 'Ärger.txt' only in letter case"},
+        {"Cyrillic case clash, file and folder",
+         [](const fs::path& f) { WriteText(f / "ФАЙЛ", "x"); WriteText(f / "Файл/a.txt", "x"); }, "Файл",
+         "only in letter case"},
+        {"not UTF-8", [](const fs::path& f) { WriteText(f / "caf\xE9.txt", "x"); }, "",
+         "caf\\xE9.txt: the name is not UTF-8"},
         {"device name", [](const fs::path& f) { WriteText(f / "data/nul.txt", "x"); }, "data/nul.txt", "device"},
     };
     for (const Case& c : cases) {

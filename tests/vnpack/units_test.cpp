@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 #include <toml++/toml.h>
 
+#include <clocale>
+#include <cwctype>
 #include <numeric>
 
 #include "engine/scramble.h"
+#include "tools/vnpack/name_case.h"
 #include "tools/vnpack/name_rules.h"
 #include "tools/vnpack/toml_guard.h"
 #include "tools/vnpack/zip_writer.h"
@@ -60,12 +63,99 @@ TEST(ProjectRules, ExtensionMatchingFollowsTheSetup) {
     EXPECT_FALSE(HasListedExtension("dat", ext));
     EXPECT_FALSE(HasListedExtension("x.dat.txt", ext));
     EXPECT_FALSE(HasListedExtension("d.dat/file", ext));
+    EXPECT_TRUE(HasListedExtension("Отчёт/данные.DAT", ext));
+    // the setup's rule: a blank after the last dot means no extension
+    EXPECT_FALSE(HasListedExtension("x.dat copy", {".dat copy"}));
 }
 
 TEST(ProjectRules, WindowsNames) {
-    for (const char* ok : {"a.txt", "Uninst.exe", ".hidden", "console.txt", "com10"}) EXPECT_EQ(CheckWindowsName(ok), "") << ok;
-    for (const char* bad : {"", "a:b", "x.", "x ", "CON", "aux.txt", "Lpt1.log", "nul .txt", "CONOUT$", "tab\t", "é"})
-        EXPECT_NE(CheckWindowsName(bad), "") << bad;
+    for (const char* ok : {"a.txt", "Uninst.exe", ".hidden", "console.txt", "com10", "Отчёт.txt", "café déjà vu.txt",
+                           "説明書.txt", "Ärger", "emoji \xF0\x9F\x98\x80.txt", "com\xC2\xB9x"})
+        EXPECT_EQ(CheckWindowsName(ok), "") << ok;
+    struct Bad {
+        const char* name;
+        const char* why;
+    } bad[] = {
+        {"", "empty"},
+        {"a:b", "does not allow"},
+        {"x.", "trailing dot"},
+        {"x ", "trailing dot or blank"},
+        {"CON", "device"},
+        {"aux.txt", "device"},
+        {"Lpt1.log", "device"},
+        {"COM\xC2\xB9.txt", "device"},            // COM¹: Windows reads the superscript as 1
+        {"nul .txt", "device"},
+        {"CONOUT$", "device"},
+        {"tab\t", "control character"},
+        {"caf\xE9.txt", "not UTF-8 (the byte \\xE9)"},  // Latin-1, as an old archive tool leaves it
+        {"\x80x", "not UTF-8"},                     // a continuation byte alone
+        {"\xC3", "not UTF-8"},                      // a sequence cut short
+        {"\xC0\xAF", "not UTF-8"},                  // an overlong '/'
+        {"\xED\xA0\x80", "not UTF-8"},              // a surrogate
+        {"\xF4\x90\x80\x80", "not UTF-8"},          // beyond U+10FFFF
+        {"a\xC2\x85" "b", "control character (U+0085)"},  // C1 next line
+    };
+    for (const Bad& b : bad) {
+        std::string why = CheckWindowsName(b.name);
+        EXPECT_NE(why.find(b.why), std::string::npos) << ShownText(b.name) << ": " << why;
+    }
+}
+
+// Names Windows takes for one file fold alike, names it keeps apart do not.
+TEST(NameCase, FoldsAsWindowsComparesFileNames) {
+    struct Pair {
+        const char* a;
+        const char* b;
+        bool same;
+    } pairs[] = {
+        {"readme.TXT", "README.txt", true},
+        {"Ärger.txt", "ärger.txt", true},
+        {"Файл", "ФАЙЛ", true},
+        {"ёлка", "ЁЛКА", true},
+        {"Ѣ ѣ Ґ ґ Ӂ ӂ", "ѣ Ѣ ґ Ґ ӂ Ӂ", true},
+        {"σοφία", "ΣΟΦΊΑ", true},
+        {"ς", "σ", true},  // final sigma: both upcase to Σ
+        {"Čeština Łódź Őrség", "čEŠTINA łÓDŹ őRSÉG", true},
+        {"Việt Nam", "VIỆT NAM", true},
+        {"Pīnyīn ǎ", "PĪNYĪN Ǎ", true},
+        {"Հայերեն", "հԱՅԵՐԵՆ", true},
+        {"ｆｕｌｌ", "ＦＵＬＬ", true},
+        {"ÿ", "Ÿ", true},
+        {"straße", "STRASSE", false},  // no expansion: ß stays one letter
+        {"é", "e", false},
+        {"\xC3\xA4", "a\xCC\x88", false},  // composed and decomposed ä are two names
+        {"İ", "i", false},
+        {"説明書", "説明", false},
+        {"a", "ａ", false},  // full-width letters are letters of their own
+    };
+    for (const Pair& p : pairs)
+        EXPECT_EQ(FoldNameCase(p.a) == FoldNameCase(p.b), p.same) << p.a << " / " << p.b;
+}
+
+// The folding table against the C library's simple upper-case mapping
+// (glibc's C.UTF-8 follows UnicodeData.txt): in the blocks it claims, every
+// unit maps as Unicode maps it; elsewhere it maps a unit only where Unicode
+// does, and only to Unicode's letter.
+TEST(NameCase, TableAgreesWithUnicodesSimpleUpperCase) {
+    ASSERT_NE(setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    auto covered = [](unsigned c) {
+        return c <= 0x017F || (c >= 0x0370 && c <= 0x03FF) || (c >= 0x0400 && c <= 0x052F) ||
+               (c >= 0x0530 && c <= 0x058F) || (c >= 0xFF00 && c <= 0xFFEF);
+    };
+    int wrong = 0;
+    for (unsigned c = 0; c < 0x10000 && wrong < 10; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        unsigned ours = UpcaseForNames(char16_t(c));
+        unsigned unicode = unsigned(towupper(wint_t(c)));
+        if (unicode > 0xFFFF) unicode = c;  // a unit maps to a unit only
+        bool bad = covered(c) ? ours != unicode : (ours != c && ours != unicode);
+        if (bad) {
+            ++wrong;
+            ADD_FAILURE() << std::hex << "U+" << c << " -> U+" << ours << ", Unicode U+" << unicode;
+        }
+        EXPECT_EQ(UpcaseForNames(char16_t(ours)), ours) << std::hex << "U+" << c << " folds twice";
+    }
+    setlocale(LC_CTYPE, "C");
 }
 
 // The input toml++ 3.3.0 asserts on or reads into undefined behaviour is

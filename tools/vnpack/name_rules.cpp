@@ -1,6 +1,7 @@
 // name_rules.cpp -- the rules names in a project follow: Windows file names, versions, folders, roots, extensions
 #include "tools/vnpack/name_rules.h"
 
+#include "engine/scramble.h"
 #include "tree/path_text.h"
 
 namespace vnpack {
@@ -51,21 +52,25 @@ size_t Utf8Sequence(const std::string& s, size_t i, uint32_t* cp) {
 
 }  // namespace
 
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-std::string CheckWindowsName(const std::string& name, NameUse use) {
+std::string CheckWindowsName(const std::string& name) {
     if (name.empty()) return "empty file name";
-    for (unsigned char c : name) {
-        if (c >= 0x80 && use == NameUse::PackedFile)
-            return "the name has non-ASCII characters; the setup turns file names into text with the user's ANSI "
-                   "code page, so they would arrive garbled: use ASCII names";
+    for (size_t i = 0; i < name.size();) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c >= 0x80) {
+            uint32_t cp = 0;
+            size_t n = Utf8Sequence(name, i, &cp);
+            if (n == 0)
+                return "the name is not UTF-8 (the byte \\x" + Hex(c, 2) +
+                       "); rename it in UTF-8, for example with convmv -f CP1252 -t UTF-8 --notest (with the "
+                       "code page it was written in)";
+            if (cp < 0xA0) return "the name has a control character (U+" + Hex(cp, 4) + ")";
+            i += n;
+            continue;
+        }
         if (c < 0x20 || c == 0x7F || std::string("<>:\"/\\|?*").find(static_cast<char>(c)) != std::string::npos)
             return std::string("the name has a character Windows does not allow in file names (") +
                    (c < 0x20 || c == 0x7F ? "a control character" : std::string(1, static_cast<char>(c))) + ")";
+        ++i;
     }
     if (name == "." || name == "..") return "not a file name";
     if (name.back() == '.' || name.back() == ' ') return "Windows drops a trailing dot or blank from file names";
@@ -74,14 +79,10 @@ std::string CheckWindowsName(const std::string& name, NameUse use) {
 }
 
 bool HasListedExtension(const std::string& path, const std::vector<std::string>& extensions) {
-    size_t element = path.find_last_of("/\\");
-    std::string name = element == std::string::npos ? path : path.substr(element + 1);
-    size_t dot = name.rfind('.');
-    if (dot == std::string::npos) return false;
-    std::string ext = Lower(name.substr(dot));
-    for (const std::string& e : extensions)
-        if (Lower(e) == ext) return true;
-    return false;
+    std::vector<VN::WString> listed;
+    listed.reserve(extensions.size());
+    for (const std::string& e : extensions) listed.push_back(VN::Utf8ToUtf16(e));
+    return HasScrambledExtension(VN::Utf8ToUtf16(path), listed);
 }
 
 bool IsPlainVersion(const std::string& v) {

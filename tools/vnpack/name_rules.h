@@ -5,22 +5,28 @@
 #include <string>
 #include <vector>
 
+#include "tree/text_convert.h"
+
 namespace vnpack {
 
 // ASCII letters folded to lower case; every other byte as it is.
-std::string Lower(std::string s);
+inline std::string Lower(std::string s) { return VN::FoldAsciiText(std::move(s)); }
 
-// Which names a file may have.
-enum class NameUse {
-    PackedFile,   // a payload member: the setup turns its name into text with the ANSI code page
-    CreatedName,  // a name the setup makes from UTF-16 text (folders, shortcuts)
-};
+// No byte of `text` is 0x80 or above.
+inline bool IsAscii(const std::string& text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
 
-// "" when `name` is one usable Windows file name for `use`, else the reason.
-std::string CheckWindowsName(const std::string& name, NameUse use = NameUse::PackedFile);
+// "" when `name` (UTF-8) is one usable Windows file name, else the reason:
+// not UTF-8, a control character, a character Windows refuses, a trailing
+// dot or blank, a device name. Letters of any script are welcome: the
+// payload stores such names in UTF-8 and marks them so.
+std::string CheckWindowsName(const std::string& name);
 
-// The scrambled-extension rule of the setup program: the text from the last
-// dot of the last path element, compared without regard to ASCII case.
+// The scrambled-extension rule of the setup program (HasScrambledExtension),
+// for a member path with '/' and extensions in UTF-8.
 bool HasListedExtension(const std::string& path, const std::vector<std::string>& extensions);
 
 // A version the setup's comparison reads as intended: one to four decimal

@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 
+#include "tools/vnpack/name_case.h"
 #include "tools/vnpack/name_rules.h"
 #include "tools/vnpack/pack_error.h"
 #include "tools/vnpack/project_parts.h"
@@ -23,10 +24,11 @@ void Walk(const ProjectFolder& folder, const std::string& relative, const std::s
         std::string path = JoinRelative(relative, entry.name);
         std::string problem = CheckWindowsName(entry.name);
         if (!problem.empty()) throw PackError(folder.Shown(path), 0, problem);
-        auto [at, fresh] = folded.emplace(Lower(entry.name), entry.name);
+        auto [at, fresh] = folded.emplace(FoldNameCase(entry.name), entry.name);
         if (!fresh)
             throw PackError(folder.Shown(path), 0,
-                            "differs from '" + at->second + "' only in letter case; Windows cannot hold both in one folder");
+                            "differs from '" + ShownText(at->second) +
+                                "' only in letter case; Windows cannot hold both in one folder");
         switch (entry.kind) {
             case EntryKind::LinkedFolder:
                 throw PackError(folder.Shown(path), 0, "is a symbolic link to a folder; links to folders are not followed");
@@ -70,16 +72,18 @@ std::string PlaceUninstaller(FilesFolder& files, const std::string& name) {
         std::string problem = CheckWindowsName(part);
         if (!problem.empty()) return "\"" + name + "\": " + problem;
         if (slash == std::string::npos) break;
-        std::string folderPath = Lower(name.substr(0, slash));
+        std::string folderPath = FoldNameCase(name.substr(0, slash));
         for (const AppFile& f : files.files)
-            if (Lower(f.memberName) == folderPath) return "\"" + name + "\" lies below " + f.memberName + ", which is a file";
+            if (FoldNameCase(f.memberName) == folderPath)
+                return "\"" + name + "\" lies below " + f.memberName + ", which is a file";
         start = slash + 1;
     }
+    std::string folded = FoldNameCase(name);
     for (const AppFile& f : files.files)
-        if (Lower(f.memberName) == Lower(name))
+        if (FoldNameCase(f.memberName) == folded)
             return "the files folder already holds " + f.memberName + ", the uninstaller's name; rename one of them";
     for (const std::string& d : files.folders)
-        if (Lower(d) == Lower(name)) return "the uninstaller's name \"" + name + "\" is a folder";
+        if (FoldNameCase(d) == folded) return "the uninstaller's name \"" + name + "\" is a folder";
     AppFile u;
     u.memberName = name;
     u.isUninstaller = true;
@@ -101,7 +105,7 @@ void FinishFiles(const ProjectFolder& folder, FilesFolder& files, const std::vec
     std::sort(files.folders.begin(), files.folders.end());
 }
 
-void WriteFilesTree(const FilesFolder& files, DataNode& node) {
+bool WriteFilesTree(const FilesFolder& files, DataNode& node) {
     // Empty folders are nodes without values; the setup makes them all the same.
     auto below = [&node](const std::string& path) {
         DataNode* at = &node;
@@ -112,20 +116,26 @@ void WriteFilesTree(const FilesFolder& files, DataNode& node) {
         }
         return std::make_pair(at, path.substr(start));
     };
-    for (const std::string& d : files.folders) below(d + "/");
+    bool beyondAscii = false;
+    for (const std::string& d : files.folders) {
+        below(d + "/");
+        beyondAscii |= !IsAscii(d);
+    }
     for (const AppFile& f : files.files) {
         auto [at, name] = below(f.memberName);
         at->SetWString(name, VN::Utf8ToUtf16(f.memberName));
+        beyondAscii |= !IsAscii(f.memberName);
     }
+    return beyondAscii;
 }
 
 bool IsInstalledPath(const FilesFolder& files, const std::string& path) {
-    std::string wanted = Lower(Slashed(path));
+    std::string wanted = FoldNameCase(Slashed(path));
     while (!wanted.empty() && wanted.back() == '/') wanted.pop_back();
     for (const AppFile& f : files.files)
-        if (Lower(f.memberName) == wanted) return true;
+        if (FoldNameCase(f.memberName) == wanted) return true;
     for (const std::string& d : files.folders)
-        if (Lower(d) == wanted) return true;
+        if (FoldNameCase(d) == wanted) return true;
     return false;
 }
 

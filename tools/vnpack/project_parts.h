@@ -36,8 +36,10 @@ void WalkFilesFolder(const ProjectFolder& folder, FilesFolder& out);
 std::string PlaceUninstaller(FilesFolder& files, const std::string& name);
 // Marks the scrambled files, checks every member name and sorts the files.
 void FinishFiles(const ProjectFolder& folder, FilesFolder& files, const std::vector<std::string>& scrambled);
-// The settings' "files" tree: values name files, children are subfolders.
-void WriteFilesTree(const FilesFolder& files, DataNode& node);
+// The settings' "files" tree: values name files, children are subfolders,
+// both keyed by the names' UTF-8. True when a name is not ASCII (the setup
+// must then be told to read the names as UTF-8).
+bool WriteFilesTree(const FilesFolder& files, DataNode& node);
 // True when a path relative to the installation folder ('\\' or '/') names
 // one of the files or folders the setup installs (letter case aside).
 bool IsInstalledPath(const FilesFolder& files, const std::string& path);

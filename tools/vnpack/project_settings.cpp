@@ -146,7 +146,7 @@ void SettingsReader::CheckCreatedPath(const toml::node& at, const std::string& w
     for (;;) {
         size_t slash = path.find('\\', start);
         std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        std::string problem = CheckWindowsName(part, NameUse::CreatedName);
+        std::string problem = CheckWindowsName(part);
         if (!problem.empty()) t_.Fail(at, what + " \"" + path + "\": " + problem);
         if (slash == std::string::npos) return;
         start = slash + 1;
@@ -242,7 +242,7 @@ void SettingsReader::ReadProduct() {
         folder = Text(product, "folder", "[product]", true);
         CheckCreatedPath(*folderNode, "[product] folder", folder);
     } else {
-        std::string problem = CheckWindowsName(name, NameUse::CreatedName);
+        std::string problem = CheckWindowsName(name);
         if (!problem.empty())
             t_.Fail(*product.get("name"), "[product] name \"" + name + "\" cannot name the installation folder (" +
                                               problem + "); give the folder's name as `folder = ...` in [product]");
@@ -297,7 +297,7 @@ void SettingsReader::ReadProduct() {
     ReadRegistry();
     ReadUninstallEntryTable(folder, name);
     ReadShortcuts();
-    WriteFilesTree(files_, *s.FindChild("files", true));
+    if (WriteFilesTree(files_, *s.FindChild("files", true))) SetBool(s, "utf8names", true);
     ReadAppSettings();
     ReadUpdate();
 }

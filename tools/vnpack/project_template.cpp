@@ -153,11 +153,11 @@ std::vector<std::string> InitProject(const InitOptions& o) {
     auto refuse = [](const std::string& option, const std::string& value, const std::string& why) {
         throw PackError("", 0, option + " \"" + value + "\" " + why);
     };
-    std::string problem = CheckWindowsName(o.name, NameUse::CreatedName);
+    std::string problem = CheckWindowsName(o.name);
     if (!problem.empty())
         refuse("--name", o.name, "cannot name the installation folder and the registry key (" + problem +
                                      "); give a name usable as a folder name");
-    if (!o.publisher.empty() && !(problem = CheckWindowsName(o.publisher, NameUse::CreatedName)).empty())
+    if (!o.publisher.empty() && !(problem = CheckWindowsName(o.publisher)).empty())
         refuse("--publisher", o.publisher, "cannot name a registry key (" + problem + ")");
     for (const auto& [option, text] : {std::pair{"--name", &o.name}, std::pair{"--publisher", &o.publisher}})
         if (text->find('#') != std::string::npos)

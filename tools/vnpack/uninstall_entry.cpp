@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "tools/vnpack/name_case.h"
 #include "tools/vnpack/name_rules.h"
 #include "tools/vnpack/pack_error.h"
 
@@ -30,7 +31,7 @@ void CheckIcon(const TomlReader& t, const toml::node& at, const std::string& ico
         file.resize(comma);
     std::replace(file.begin(), file.end(), '\\', '/');
     for (const AppFile& f : files)
-        if (Lower(f.memberName) == Lower(file)) return;
+        if (FoldNameCase(f.memberName) == FoldNameCase(file)) return;
     t.Fail(at, "[uninstall_entry] icon names " + ShownText(icon) +
                    ", which is not one of the installed files; name a file of the files folder (relative to "
                    "it), optionally with \",N\" for the icon's index, such as \"Lumivox.exe,0\"");

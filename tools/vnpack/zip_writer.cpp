@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "engine/zip_format.h"
+#include "tools/vnpack/name_rules.h"
 #include "tools/vnpack/pack_error.h"
 
 #ifdef _WIN32
@@ -57,6 +58,10 @@ void CivilFromDays(int64_t z, int* year, int* month, int* day) {
     *year = static_cast<int>(y + (*month <= 2 ? 1 : 0));
 }
 
+// Bit 11 says the name is UTF-8; without it readers take the name for
+// code page 437. An ASCII name reads alike either way and goes without the
+// bit, as it always has, so that archives of ASCII names keep their bytes.
+uint16_t NameFlags(const std::string& name) { return IsAscii(name) ? 0 : Zip::kFlagUtf8; }
 
 }  // namespace
 
@@ -163,6 +168,7 @@ void ZipWriter::CheckLimit(uint64_t value) const {
 
 std::vector<uint8_t> LocalHeaderBytes(const MemberRecord& m) {
     Zip::LocalHeader h;
+    h.flags = NameFlags(m.name);
     h.versionNeeded = m.method == Zip::kMethodDeflate ? kVersionDeflate : kVersionStored;
     h.method = m.method;
     h.dosTime = m.dosTime;
@@ -190,6 +196,7 @@ std::vector<uint8_t> LocalHeaderBytes(const MemberRecord& m) {
 std::vector<uint8_t> CentralEntryBytes(const MemberRecord& m) {
     Zip::CentralEntry e;
     e.versionMadeBy = kVersionMadeBy;
+    e.flags = NameFlags(m.name);
     e.versionNeeded = m.method == Zip::kMethodDeflate ? kVersionDeflate : kVersionStored;
     e.method = m.method;
     e.dosTime = m.dosTime;
