@@ -17,6 +17,7 @@
 
 using ZipRead::EntryLayout;
 using ZipRead::kBlockSize;
+using ZipRead::kStreamBlockSize;
 
 namespace {
 
@@ -48,8 +49,6 @@ bool EqualFolded(const uint8_t* a, const uint8_t* b, size_t length) {
 
 // The first allocation of an extraction into memory; it doubles from there.
 constexpr uint32_t kFirstMemoryCapacity = 64 * 1024;
-// Blocks in which the whole archive is read for its CRC-32.
-constexpr uint32_t kCheckBlockSize = 256 * 1024;
 
 // Position of the end record in `tail`, the last bytes before the archive's
 // end, or -1. The record must end, with its comment, exactly where the
@@ -226,19 +225,19 @@ ExtractStatus ZipArchive::OpenState::DecodeEntry(uint32_t index) {
     EntryLayout layout;
     ExtractStatus status = ReadLayout(index, &layout);
     if (status == ExtractStatus::Ok) status = reader.Start(file, layout, directoryStart);
-    if (outputBuffer.empty()) outputBuffer.resize(kBlockSize);
+    if (outputBuffer.empty()) outputBuffer.resize(kStreamBlockSize);
     while (status == ExtractStatus::Ok && !reader.Finished()) {
         uint32_t produced = 0;
-        status = reader.Read(outputBuffer.data(), kBlockSize, &produced);
+        status = reader.Read(outputBuffer.data(), kStreamBlockSize, &produced);
     }
     return status;
 }
 
 bool ZipArchive::OpenState::ArchiveCrcIs(uint32_t expected) const {
-    std::vector<uint8_t> block(kCheckBlockSize);
+    std::vector<uint8_t> block(kStreamBlockSize);
     uint32_t crc = 0;
     for (uint64_t at = archiveStart; at < archiveEnd;) {
-        uint32_t n = uint32_t(std::min<uint64_t>(kCheckBlockSize, archiveEnd - at));
+        uint32_t n = uint32_t(std::min<uint64_t>(kStreamBlockSize, archiveEnd - at));
         if (!VN::ReadFileAt(file, at, block.data(), n)) return false;
         crc = UpdateCrc32(crc, block.data(), n);
         at += n;
@@ -452,10 +451,10 @@ ExtractStatus ZipArchive::ExtractEntryToFile(int32_t index, const VN::WString& t
         return ExtractStatus::CreateFailed;
     status = state_->reader.Start(state_->file, layout, state_->directoryStart);
     if (status != ExtractStatus::Ok) return status;  // the created file stays, empty
-    if (state_->outputBuffer.empty()) state_->outputBuffer.resize(kBlockSize);
+    if (state_->outputBuffer.empty()) state_->outputBuffer.resize(kStreamBlockSize);
     while (!state_->reader.Finished()) {
         uint32_t produced = 0;
-        status = state_->reader.Read(state_->outputBuffer.data(), kBlockSize, &produced);
+        status = state_->reader.Read(state_->outputBuffer.data(), kStreamBlockSize, &produced);
         if (produced > 0 && !file.Write(state_->outputBuffer.data(), produced)) return ExtractStatus::WriteError;
         if (status != ExtractStatus::Ok) return status;
     }

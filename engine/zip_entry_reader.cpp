@@ -36,7 +36,7 @@ ExtractStatus EntryReader::Start(VN::FileHandle file, const EntryLayout& layout,
     if (e.method == Zip::kMethodStored && e.compressedSize != e.uncompressedSize) return ExtractStatus::DataError;
     if (!IsPlausibleSize(e, dataLimit)) return ExtractStatus::DataError;
     if (e.method == Zip::kMethodDeflate) inflater_.Start(&EntryReader::PullInput, this);
-    if (input_.empty()) input_.resize(kBlockSize);
+    if (input_.empty()) input_.resize(kStreamBlockSize);
     file_ = file;
     head_ = layout.dataHead;
     headLeft_ = layout.dataHeadLength < e.compressedSize ? layout.dataHeadLength : e.compressedSize;
@@ -60,7 +60,7 @@ bool EntryReader::NextInput(const uint8_t** data, uint32_t* count) {
         return true;
     }
     if (compressedLeft_ == 0 || readFailed_) return false;
-    uint32_t n = compressedLeft_ < kBlockSize ? compressedLeft_ : kBlockSize;
+    uint32_t n = compressedLeft_ < kStreamBlockSize ? compressedLeft_ : kStreamBlockSize;
     if (!VN::ReadFileAt(file_, next_, input_.data(), n)) {
         readFailed_ = true;
         return false;
@@ -103,7 +103,7 @@ ExtractStatus EntryReader::Read(uint8_t* out, uint32_t capacity, uint32_t* produ
         headLeft_ -= want;
         *produced = want;
     } else if (method_ == Zip::kMethodStored) {
-        if (want > kBlockSize) want = kBlockSize;
+        if (want > kStreamBlockSize) want = kStreamBlockSize;
         if (!VN::ReadFileAt(file_, next_, out, want)) return ExtractStatus::DataError;
         next_ += want;
         *produced = want;

@@ -12,8 +12,14 @@
 
 namespace ZipRead {
 
-// Compressed data is read, and files are written, in blocks of this size.
+// A member's local header is read in a window of this size, which for a
+// small member brings its data too.
 constexpr uint32_t kBlockSize = 16 * 1024;
+// A member's data is read, and files are written, in blocks of this size:
+// under Wine every read and write is a round trip to the system, and on
+// payload (a) of bench/install_bench.sh 256 KiB blocks installed about 18%
+// faster than 16 KiB ones (1 MiB blocks no faster again).
+constexpr uint32_t kStreamBlockSize = 256 * 1024;
 
 // Where an entry's data lies and what its headers say, once checked.
 struct EntryLayout {
