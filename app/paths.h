@@ -7,6 +7,6 @@
 // (it is asked again on the next call). Cached for the life of the process.
 const VN::WString& GetModulePath();
 const VN::WString& GetModuleDir();
-// The module folder, the folder Project and `name`: where a development
-// build without a payload reads its trees.
-VN::WString GetProjectPath(const VN::WString& name);
+// The module folder's folder Project, with its closing backslash: where a
+// development build without a payload reads its trees.
+VN::WString GetProjectFolder();

@@ -22,6 +22,4 @@ const VN::WString& GetModuleDir() {
     return g_moduleDir;
 }
 
-VN::WString GetProjectPath(const VN::WString& name) {
-    return JoinPath(JoinPath(GetModuleDir(), u"Project\\"), name);
-}
+VN::WString GetProjectFolder() { return JoinPath(GetModuleDir(), u"Project\\"); }

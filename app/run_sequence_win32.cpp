@@ -42,10 +42,11 @@ bool LanguageIsSettled(const RunOptions& options) {
 int RunWithLoop(CMessageLoop& loop, const RunOptions& options, int showCommand) {
     SetupStartHooks hooks;
     hooks.executablePath = GetModulePath();
-    hooks.looseFilePath = GetProjectPath;
+    hooks.looseFolder = GetProjectFolder();
     // held, not waited for: an unattended setup started meanwhile sees it
     // and ends with 1618; the wizard itself goes on as it always did
-    hooks.afterPayload = []() { TakeProductLock(ProductLockName(GetSetupState().settings)); };
+    auto takeLock = []() { TakeProductLock(ProductLockName(GetSetupState().settings)); };
+    hooks.CallAfterPayload(takeLock);
     InitSetup(hooks);
     SetupState& state = GetSetupState();
 

@@ -90,8 +90,8 @@ int RunUnattended(const RunOptions& options) {
 
     SetupStartHooks hooks;
     hooks.executablePath = GetModulePath();
-    hooks.looseFilePath = GetProjectPath;
-    hooks.afterPayload = [&]() {
+    hooks.looseFolder = GetProjectFolder();
+    auto takeLockAndFindInstallation = [&]() {
         VN::WString lock = ProductLockName(state.settings);
         facts.lockTaken = TakeProductLock(lock);
         LogLine(u"product lock " + lock + (facts.lockTaken ? u": taken" : u": held by another setup"));
@@ -103,6 +103,7 @@ int RunUnattended(const RunOptions& options) {
             upgrade = state.updateMode = true;
         }
     };
+    hooks.CallAfterPayload(takeLockAndFindInstallation);
     InitSetup(hooks);
     facts.settingsComplete = SettingsAreComplete(state.settings);
     if (facts.lockTaken && facts.settingsComplete) {

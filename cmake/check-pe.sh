@@ -2,7 +2,9 @@
 # check-pe.sh OBJDUMP FILE.exe ARCH -- fails unless FILE is a GUI image of the
 # expected format (PE32 for i686 ("x86"), PE32+ for x86_64) that Windows may
 # load at a random address (ASLR: the flag and the base relocations it needs;
-# x86_64 anywhere in the 64-bit space) and whose data it never executes (DEP)
+# x86_64 anywhere in the 64-bit space) and whose data it never executes (DEP);
+# an i686 image must use no SSE register: its code keeps the stack aligned to
+# 4 bytes only (-mpreferred-stack-boundary=2), which SSE spills cannot take
 set -eu
 objdump=$1 file=$2 arch=$3
 case $arch in
@@ -23,4 +25,8 @@ for flag in $flags; do
 done
 relocations=$(printf '%s\n' "$info" | sed -n 's/^Entry 5 [0-9a-f]* \([0-9a-f]*\) Base Relocation Directory.*/\1/p')
 [ -n "$relocations" ] && [ $((16#$relocations)) -gt 0 ] || { echo "$file: no base relocations" >&2; exit 1; }
+if [ "$arch" != x86_64 ]; then
+    sse=$("$objdump" -d "$file" | grep -m 3 '%xmm' || true)
+    [ -z "$sse" ] || { printf '%s: SSE code in a 32-bit image:\n%s\n' "$file" "$sse" >&2; exit 1; }
+fi
 echo "$file: $format, Windows GUI, $flags, base relocations"

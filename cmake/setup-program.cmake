@@ -104,6 +104,11 @@ if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
   # dropped at the link. On x86_64 the unwind data is part of the ABI (crash
   # dumps, exceptions crossing callbacks) and stays.
   list(APPEND VNIS_SETUP_CODE_FLAGS -fno-asynchronous-unwind-tables)
+  # the 32-bit system keeps the stack aligned to 4 bytes only, and no i686
+  # code of ours uses SSE (check-pe.sh fails on an xmm register): realigning
+  # every frame to 16 bytes bought nothing
+  list(APPEND VNIS_SETUP_CODE_FLAGS -mpreferred-stack-boundary=2)
+  target_link_options(vnsetup PRIVATE -mpreferred-stack-boundary=2)
   foreach(program vnsetup vnsetup-plain)
     target_link_options(${program} PRIVATE -Wl,-T,${CMAKE_SOURCE_DIR}/cmake/no-eh-frame.ld)
     set_property(TARGET ${program} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/no-eh-frame.ld)

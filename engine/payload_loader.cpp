@@ -24,7 +24,7 @@ bool OpenCheckedArchive(SetupState& state, const PayloadLocation& where) {
 }  // namespace
 
 PayloadTrees LoadPayload(SetupState& state, const VN::WString& executablePath,
-                         const std::function<VN::WString(const VN::WString&)>& looseFilePath) {
+                         const VN::WString& looseFolder) {
     PayloadTrees trees;
     state.settings.Clear();
     PayloadLocation where;
@@ -32,9 +32,9 @@ PayloadTrees LoadPayload(SetupState& state, const VN::WString& executablePath,
     if (state.executable.Open(executablePath, true)) located = LocatePayload(state.executable.GetHandle(), &where);
     if (located == LocateStatus::NoPayload) {
         state.uninstallMode = false;
-        trees.skin = LoadLooseTree(looseFilePath(u"res.vndt"));
-        trees.language = LoadLooseTree(looseFilePath(u"lng.lngp"));
-        if (!state.settings.LoadFile(looseFilePath(u"set.vndt"))) state.settings.Clear();
+        trees.skin = LoadLooseTree(looseFolder + u"res.vndt");
+        trees.language = LoadLooseTree(looseFolder + u"lng.lngp");
+        if (!state.settings.LoadFile(looseFolder + u"set.vndt")) state.settings.Clear();
         return trees;
     }
     // A payload that is there but cannot be trusted loads nothing, not even

@@ -1,7 +1,6 @@
 // payload_loader.h -- opens the executable's payload and decodes its three trees
 #pragma once
 
-#include <functional>
 #include <memory>
 
 #include "engine/setup_state.h"
@@ -18,9 +17,10 @@ struct PayloadTrees {
 // payload, and loads the language pack and the skin, and the settings into
 // the state's settings tree (empty when missing or damaged). Only the
 // program image alone, without any payload, is a development build: the
-// trees are read as loose files from `looseFilePath(name)`, uninstall mode
+// trees are read as loose files from `looseFolder` (which ends with its
+// separator), uninstall mode
 // is cleared and no application file can be extracted. A payload that is
 // there but misplaced, malformed or damaged loads nothing at all and clears
 // uninstall mode; the settings stay empty.
 PayloadTrees LoadPayload(SetupState& state, const VN::WString& executablePath,
-                         const std::function<VN::WString(const VN::WString&)>& looseFilePath);
+                         const VN::WString& looseFolder);

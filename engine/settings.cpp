@@ -25,7 +25,7 @@ VN::WString LocationToPath(const DataNode& location) {
     return CombinePath(platform::GetShellFolder(csid), path);
 }
 
-std::optional<VN::WString> GetSettingText(const DataNode& node, const std::string& key) {
+std::optional<VN::WString> GetSettingText(const DataNode& node, std::string_view key) {
     const VN::WString& text = node.GetWStringRef(key);
     if (text.empty()) return std::nullopt;
     return ExpandMacros(text);

@@ -27,7 +27,7 @@ VN::WString LocationToPath(const DataNode& location);
 
 // The macro-expanded text of a WString setting; none when it is missing or
 // empty. Each call returns its own text (the worker thread calls it too).
-std::optional<VN::WString> GetSettingText(const DataNode& node, const std::string& key);
+std::optional<VN::WString> GetSettingText(const DataNode& node, std::string_view key);
 
 // A string value of the application's own registry key, the key of the
 // settings entry reg/reg, taken as stored (no macros); none when the entry,

@@ -31,8 +31,8 @@ void PrepareLog(SetupState& state) {
 
 void InitSetup(const SetupStartHooks& hooks) {
     SetupState& state = GetSetupState();
-    PayloadTrees trees = LoadPayload(state, hooks.executablePath, hooks.looseFilePath);
-    if (hooks.afterPayload) hooks.afterPayload();
+    PayloadTrees trees = LoadPayload(state, hooks.executablePath, hooks.looseFolder);
+    if (hooks.afterPayload) hooks.afterPayload(hooks.afterPayloadContext);
     if (trees.language) LoadLanguagePack(*trees.language);
 #ifdef _WIN32
     // The skin is made of GDI objects; native builds (tests, tools) have none.

@@ -45,7 +45,7 @@ void MakeCurrent(const Language* language) {
 
 }  // namespace
 
-const VN::WString& TextSection::GetEntry(const std::string& key) const {
+const VN::WString& TextSection::GetEntry(std::string_view key) const {
     const VN::WString* found = entries_.Find(key);
     return found ? *found : kEmptyText;
 }
@@ -54,12 +54,12 @@ void TextSection::SetEntry(const std::string& key, VN::WString text) {
     entries_[key] = std::move(text);
 }
 
-TextSection* Language::FindSection(const std::string& name) {
+TextSection* Language::FindSection(std::string_view name) {
     std::unique_ptr<TextSection>* found = sections_.Find(name);
     return found ? found->get() : nullptr;
 }
 
-const TextSection* Language::FindSection(const std::string& name) const {
+const TextSection* Language::FindSection(std::string_view name) const {
     return const_cast<Language*>(this)->FindSection(name);
 }
 
@@ -70,7 +70,7 @@ TextSection* Language::AddSection(const std::string& name) {
     return added->get();
 }
 
-const VN::WString& Language::GetEntry(const std::string& section, const std::string& key) const {
+const VN::WString& Language::GetEntry(std::string_view section, std::string_view key) const {
     const TextSection* found = FindSection(section);
     return found ? found->GetEntry(key) : kEmptyText;
 }
@@ -149,7 +149,7 @@ VN::WString GetLanguageCode() {
 
 WideMap& GetLangsMap() { return State().langs; }
 
-void LoadWideMap(WideMap& map, const DataNode& settingsRoot, const std::string& childName) {
+void LoadWideMap(WideMap& map, const DataNode& settingsRoot, std::string_view childName) {
     const DataNode* child = settingsRoot.FindChild(childName);
     if (!child) return;
     for (const auto& value : child->Values()) {

@@ -21,7 +21,7 @@ public:
 
     const std::string& Name() const { return name_; }
     // A shared empty text when the entry is absent.
-    const VN::WString& GetEntry(const std::string& key) const;
+    const VN::WString& GetEntry(std::string_view key) const;
     void SetEntry(const std::string& key, VN::WString text);
 
 private:
@@ -39,12 +39,12 @@ public:
     const VN::WString& Name() const { return name_; }
     const VN::WString& Code() const { return code_; }
 
-    TextSection* FindSection(const std::string& name);
-    const TextSection* FindSection(const std::string& name) const;
+    TextSection* FindSection(std::string_view name);
+    const TextSection* FindSection(std::string_view name) const;
     // Null when a section of that name exists already.
     TextSection* AddSection(const std::string& name);
     // A shared empty text when the section or the entry is absent.
-    const VN::WString& GetEntry(const std::string& section, const std::string& key) const;
+    const VN::WString& GetEntry(std::string_view section, std::string_view key) const;
     const SectionMap& Sections() const { return sections_; }
 
 private:
@@ -87,7 +87,7 @@ WideMap& GetLangsMap();
 // Fills the map from the WString values of root's child `childName` (keys
 // converted from the ANSI code page); nothing changes when the child is
 // missing. Existing keys are overwritten.
-void LoadWideMap(WideMap& map, const DataNode& settingsRoot, const std::string& childName);
+void LoadWideMap(WideMap& map, const DataNode& settingsRoot, std::string_view childName);
 
 // Platform: the user's "sLanguage" from HKCU "Control Panel\International";
 // nullopt when it cannot be read (always on non-Windows builds).

@@ -40,9 +40,9 @@ void UnloadSkin();
 
 // Names compare byte for byte; null when absent or unloaded. Fonts stay the
 // skin's: a control given one with WM_SETFONT does not own it.
-const SkinImage* FindSkinImage(const std::string& name);
-HFONT FindSkinFont(const std::string& name);
-bool FindSkinColor(const std::string& name, uint32_t& color);
+const SkinImage* FindSkinImage(std::string_view name);
+HFONT FindSkinFont(std::string_view name);
+bool FindSkinColor(std::string_view name, uint32_t& color);
 HBRUSH GetSkinBrush();
 
 // The whole picture at its own size with its top-left corner at x, y:

@@ -313,16 +313,16 @@ void UnloadSkin() {
     skin.ReleaseImagesAndFonts();
 }
 
-const SkinImage* FindSkinImage(const std::string& name) {
+const SkinImage* FindSkinImage(std::string_view name) {
     return Skin().images.Find(name);
 }
 
-HFONT FindSkinFont(const std::string& name) {
+HFONT FindSkinFont(std::string_view name) {
     const HFONT* found = Skin().fonts.Find(name);
     return found ? *found : nullptr;
 }
 
-bool FindSkinColor(const std::string& name, uint32_t& color) {
+bool FindSkinColor(std::string_view name, uint32_t& color) {
     const uint32_t* found = Skin().colors.Find(name);
     if (!found) return false;
     color = *found;

@@ -32,12 +32,18 @@ public:
         for (const Entry& entry : entries) Insert(entry.key, entry.value);
     }
 
-    // Null when the key is absent.
-    Value* Find(const Key& key) {
-        size_t at = LowerBound(key);
-        return IsAt(at, key) ? &entries_[at].value : nullptr;
+    // Null when the key is absent. `probe` is anything that orders against
+    // Key (a string_view for a string key): a lookup by a literal then
+    // builds no string.
+    template <class Probe>
+    Value* Find(const Probe& probe) {
+        size_t at = LowerBound(probe);
+        return IsAt(at, probe) ? &entries_[at].value : nullptr;
     }
-    const Value* Find(const Key& key) const { return const_cast<SortedTable*>(this)->Find(key); }
+    template <class Probe>
+    const Value* Find(const Probe& probe) const {
+        return const_cast<SortedTable*>(this)->Find(probe);
+    }
 
     // The key's value, a new Value() when the key was absent.
     Value& operator[](const Key& key) {
@@ -63,7 +69,8 @@ public:
 
 private:
     // The first position whose key is not less than `key`.
-    size_t LowerBound(const Key& key) const {
+    template <class Probe>
+    size_t LowerBound(const Probe& key) const {
         size_t low = 0, high = entries_.size();
         while (low < high) {
             size_t middle = low + (high - low) / 2;
@@ -75,7 +82,8 @@ private:
         return low;
     }
 
-    bool IsAt(size_t at, const Key& key) const { return at < entries_.size() && !(key < entries_[at].key); }
+    template <class Probe>
+    bool IsAt(size_t at, const Probe& key) const { return at < entries_.size() && !(key < entries_[at].key); }
 
     // Appended, then moved down to `at`, the key's place.
     Value& AddAt(size_t at, const Key& key, Value value) {

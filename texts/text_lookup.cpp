@@ -4,14 +4,14 @@
 #include "texts/language_pack.h"
 #include "texts/macros.h"
 
-VN::WString GetSectionText(const std::string& section, const std::string& key) {
+VN::WString GetSectionText(std::string_view section, std::string_view key) {
     const Language* language = GetCurrentLanguage();
     if (!language) return VN::WString();
     return ExpandMacros(language->GetEntry(section, key));
 }
 
-VN::WString GetText(const std::string& section) { return GetSectionText(section, "text"); }
+VN::WString GetText(std::string_view section) { return GetSectionText(section, "text"); }
 
 VN::WString GetTextById(int id) { return GetText(std::to_string(id)); }
 
-VN::WString GetDesc(const std::string& section) { return GetSectionText(section, "desc"); }
+VN::WString GetDesc(std::string_view section) { return GetSectionText(section, "desc"); }

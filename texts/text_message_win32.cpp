@@ -3,7 +3,7 @@
 
 #include "texts/text_lookup.h"
 
-int ShowTextMessage(HWND owner, const std::string& textSection, const std::string& captionSection,
+int ShowTextMessage(HWND owner, std::string_view textSection, std::string_view captionSection,
                     unsigned style) {
     VN::WString text = GetText(textSection);
     VN::WString caption = GetText(captionSection);

@@ -131,68 +131,68 @@ int32_t DataNode::FindChildPosition(std::string_view name) const {
                             [this, name](size_t i) { return children_[i]->Name() == name; });
 }
 
-DataValue* DataNode::FindValue(const std::string& key) {
+DataValue* DataNode::FindValue(std::string_view key) {
     int32_t at = FindValuePosition(key);
     return at < 0 ? nullptr : values_[at].get();
 }
 
-const DataValue* DataNode::FindValue(const std::string& key) const {
+const DataValue* DataNode::FindValue(std::string_view key) const {
     return const_cast<DataNode*>(this)->FindValue(key);
 }
 
-DataValue* DataNode::FindValue(const std::string& key, DataType type) {
+DataValue* DataNode::FindValue(std::string_view key, DataType type) {
     DataValue* value = FindValue(key);
     return value && value->Is(type) ? value : nullptr;
 }
 
-const DataValue* DataNode::FindValue(const std::string& key, DataType type) const {
+const DataValue* DataNode::FindValue(std::string_view key, DataType type) const {
     return const_cast<DataNode*>(this)->FindValue(key, type);
 }
 
-uint32_t DataNode::GetDword(const std::string& key, uint32_t def) const {
+uint32_t DataNode::GetDword(std::string_view key, uint32_t def) const {
     const DataValue* value = FindValue(key, DataType::Dword);
     return value ? value->Word() : def;
 }
 
-int32_t DataNode::GetInt(const std::string& key, int32_t def) const {
+int32_t DataNode::GetInt(std::string_view key, int32_t def) const {
     const DataValue* value = FindValue(key, DataType::Int);
     return value ? static_cast<int32_t>(value->Word()) : def;
 }
 
-uint32_t DataNode::GetColor(const std::string& key, uint32_t def) const {
+uint32_t DataNode::GetColor(std::string_view key, uint32_t def) const {
     const DataValue* value = FindValue(key, DataType::Color);
     return value ? value->Word() : def;
 }
 
-bool DataNode::GetBool(const std::string& key, bool def) const {
+bool DataNode::GetBool(std::string_view key, bool def) const {
     const DataValue* value = FindValue(key, DataType::Bool);
     return value ? (value->Word() & 0xFF) != 0 : def;
 }
 
-VN::WString DataNode::GetWString(const std::string& key, const VN::WString& def) const {
+VN::WString DataNode::GetWString(std::string_view key, const VN::WString& def) const {
     const DataValue* value = FindValue(key, DataType::WString);
     return value ? value->WString() : def;
 }
 
-const VN::WString& DataNode::GetWStringRef(const std::string& key) const {
+const VN::WString& DataNode::GetWStringRef(std::string_view key) const {
     const DataValue* value = FindValue(key, DataType::WString);
     return value ? value->WString() : kEmptyWString;
 }
 
-VN::MemoryStream* DataNode::GetBlob(const std::string& key, VN::MemoryStream* def) {
+VN::MemoryStream* DataNode::GetBlob(std::string_view key, VN::MemoryStream* def) {
     DataValue* value = FindValue(key, DataType::Blob);
     return value ? value->Blob() : def;
 }
 
-DataNode* DataNode::FindChild(const std::string& name, bool create) {
+DataNode* DataNode::FindChild(std::string_view name, bool create) {
     int32_t at = FindChildPosition(name);
     if (at >= 0) return children_[at].get();
     if (!create) return nullptr;
-    InsertChild(std::make_unique<DataNode>(name));
+    InsertChild(std::make_unique<DataNode>(std::string(name)));
     return children_.back().get();
 }
 
-const DataNode* DataNode::FindChild(const std::string& name) const {
+const DataNode* DataNode::FindChild(std::string_view name) const {
     return const_cast<DataNode*>(this)->FindChild(name, false);
 }
 

@@ -109,22 +109,22 @@ public:
     const std::string& Name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
 
-    DataValue* FindValue(const std::string& key);
-    const DataValue* FindValue(const std::string& key) const;
-    DataValue* FindValue(const std::string& key, DataType type);
-    const DataValue* FindValue(const std::string& key, DataType type) const;
+    DataValue* FindValue(std::string_view key);
+    const DataValue* FindValue(std::string_view key) const;
+    DataValue* FindValue(std::string_view key, DataType type);
+    const DataValue* FindValue(std::string_view key, DataType type) const;
 
-    uint32_t GetDword(const std::string& key, uint32_t def) const;
-    int32_t GetInt(const std::string& key, int32_t def) const;
-    uint32_t GetColor(const std::string& key, uint32_t def) const;
-    bool GetBool(const std::string& key, bool def) const;
-    VN::WString GetWString(const std::string& key, const VN::WString& def) const;
+    uint32_t GetDword(std::string_view key, uint32_t def) const;
+    int32_t GetInt(std::string_view key, int32_t def) const;
+    uint32_t GetColor(std::string_view key, uint32_t def) const;
+    bool GetBool(std::string_view key, bool def) const;
+    VN::WString GetWString(std::string_view key, const VN::WString& def) const;
     // Empty text when the key is missing or holds another type.
-    const VN::WString& GetWStringRef(const std::string& key) const;
-    VN::MemoryStream* GetBlob(const std::string& key, VN::MemoryStream* def);
+    const VN::WString& GetWStringRef(std::string_view key) const;
+    VN::MemoryStream* GetBlob(std::string_view key, VN::MemoryStream* def);
 
-    DataNode* FindChild(const std::string& name, bool create);
-    const DataNode* FindChild(const std::string& name) const;
+    DataNode* FindChild(std::string_view name, bool create);
+    const DataNode* FindChild(std::string_view name) const;
 
     uint32_t ValueCount() const { return static_cast<uint32_t>(values_.size()); }
     uint32_t ChildCount() const { return static_cast<uint32_t>(children_.size()); }

@@ -11,6 +11,15 @@ namespace VN {
 // the Win32 boundary (see WidePtr), which has the same 16-bit units.
 using WString = std::u16string;
 
+}  // namespace VN
+
+// The string's members are made once, in tree/wide_string.cpp: made in
+// every module instead, the setup program kept a copy of several of them
+// per module that the linker could not fold (1.8 KB of i686 code).
+extern template class std::basic_string<char16_t>;
+
+namespace VN {
+
 // Strict UTF-8 decoding; invalid or truncated sequences become U+FFFD, so a
 // damaged name is still shown rather than lost.
 WString Utf8ToUtf16(std::string_view text);

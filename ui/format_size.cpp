@@ -5,36 +5,58 @@
 
 namespace {
 
-constexpr uint64_t kKiB = 1024;
-constexpr uint64_t kMiB = kKiB * 1024;
-constexpr uint64_t kGiB = kMiB * 1024;
+// On i686 a 64-bit division calls libgcc's helpers (1 KB of code); the units
+// are powers of two, so shifts and masks divide, and the digits come from
+// 32-bit divisions.
+constexpr unsigned kKiBShift = 10;
+constexpr unsigned kMiBShift = 20;
+constexpr unsigned kGiBShift = 30;
 
-// bytes / divisor rounded to tenths, halves to even as printf's "%.1f"
-// does. Integer arithmetic: exact for every 64-bit count, and no floating
-// point formatting in the setup program.
-uint64_t Tenths(uint64_t bytes, uint64_t divisor) {
-    uint64_t whole = bytes / divisor;
-    uint64_t scaledRest = (bytes % divisor) * 10;
-    uint64_t tenths = whole * 10 + scaledRest / divisor;
-    uint64_t remainder = scaledRest % divisor;
-    if (remainder * 2 > divisor || (remainder * 2 == divisor && tenths % 2 == 1)) ++tenths;
-    return tenths;
+// The decimal digits of a 64-bit number: (high * 2^32 + low) / 10 is
+// high / 10 * 2^32 plus (high % 10 * 2^32 + low) / 10, and 2^32 is
+// 429496729 * 10 + 6, so every step stays within 32 bits.
+std::string Digits(uint64_t value) {
+    char digits[20];
+    size_t start = sizeof digits;
+    uint32_t high = uint32_t(value >> 32), low = uint32_t(value);
+    do {
+        uint32_t highRest = high % 10;
+        high /= 10;
+        uint32_t lowRest = low % 10 + highRest * 6;
+        low = highRest * 429496729u + low / 10 + lowRest / 10;
+        digits[--start] = char('0' + lowRest % 10);
+    } while (high != 0 || low != 0);
+    return std::string(digits + start, sizeof digits - start);
 }
 
 }  // namespace
 
+// bytes / 2^shift rounded to tenths, halves to even as printf's "%.1f"
+// does. Integer arithmetic: exact for every 64-bit count, and no floating
+// point formatting in the setup program.
 SizeParts SplitSize(uint64_t bytes) {
-    uint64_t divisor = kKiB;
+    unsigned shift = kKiBShift;
     const char* unit = "kb";
-    if (bytes > kGiB) {
-        divisor = kGiB;
+    if (bytes > uint64_t(1) << kGiBShift) {
+        shift = kGiBShift;
         unit = "gb";
-    } else if (bytes > kMiB) {
-        divisor = kMiB;
+    } else if (bytes > uint64_t(1) << kMiBShift) {
+        shift = kMiBShift;
         unit = "mb";
     }
-    uint64_t tenths = Tenths(bytes, divisor);
-    return SizeParts{std::to_string(tenths / 10) + '.' + char('0' + tenths % 10), unit};
+    uint64_t mask = (uint64_t(1) << shift) - 1;
+    uint64_t whole = bytes >> shift;
+    uint64_t scaledRest = (bytes & mask) * 10;
+    uint32_t tenth = uint32_t(scaledRest >> shift);
+    uint64_t remainder = scaledRest & mask;
+    uint64_t half = uint64_t(1) << (shift - 1);
+    // whole * 10 is even, so the tenths' parity is the tenth's
+    if (remainder > half || (remainder == half && tenth % 2 == 1)) ++tenth;
+    if (tenth == 10) {
+        tenth = 0;
+        ++whole;
+    }
+    return SizeParts{Digits(whole) + '.' + char('0' + tenth), unit};
 }
 
 VN::WString FormatSize(uint64_t bytes) {

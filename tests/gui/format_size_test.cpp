@@ -29,6 +29,11 @@ TEST(SplitSizeTest, PicksTheUnitAboveEachBoundaryAndRoundsToTenths) {
         {kGiB, "1024.0", "mb"},
         {kGiB + 1, "1.0", "gb"},
         {UINT64_MAX, "17179869184.0", "gb"},
+        // whole numbers beyond 32 bits, and a rounding that carries into them
+        {4294967296ull * kGiB, "4294967296.0", "gb"},
+        {4294967295ull * kGiB + kGiB / 2, "4294967295.5", "gb"},
+        {9999999999ull * kGiB, "9999999999.0", "gb"},
+        {999999999ull * kGiB + kGiB - 1, "1000000000.0", "gb"},
     };
     for (const SizeCase& c : cases) {
         SizeParts parts = SplitSize(c.bytes);

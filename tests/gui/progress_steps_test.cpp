@@ -30,4 +30,19 @@ TEST(ProgressSteps, TheLastStepIsAlwaysTold) {
     EXPECT_TRUE(steps.Changes(5));
 }
 
+// a run of four billion steps on a wide bar: position times width needs more
+// than 32 bits, and the pixel changes exactly where the exact quotient says
+TEST(ProgressSteps, ExactWhereThePositionTimesTheWidthExceeds32Bits) {
+    ProgressSteps steps;
+    steps.Reset(4000000000u, 3000);
+    EXPECT_TRUE(steps.Changes(3998666666u));   // 2998.99999 pixels
+    EXPECT_TRUE(steps.Changes(3998666667u));   // 2999.0000002
+    EXPECT_FALSE(steps.Changes(3999999999u));  // 2999.99999
+    EXPECT_TRUE(steps.Changes(4000000000u));
+    steps.Reset(4000000000u, 3000);
+    EXPECT_TRUE(steps.Changes(1431655766u));   // 1073.74 pixels
+    EXPECT_FALSE(steps.Changes(1431999999u));  // 1073.99999
+    EXPECT_TRUE(steps.Changes(1432000000u));   // exactly 1074
+}
+
 }  // namespace

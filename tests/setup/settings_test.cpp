@@ -104,10 +104,7 @@ protected:
     SetupStartHooks Hooks(const VN::WString& exe) {
         SetupStartHooks hooks;
         hooks.executablePath = exe;
-        auto folder = dir_.Path();
-        hooks.looseFilePath = [folder](const VN::WString& name) {
-            return (folder / "Project" / VN::Utf16ToUtf8(name)).u16string();
-        };
+        hooks.looseFolder = (dir_.Path() / "Project" / "").u16string();
         return hooks;
     }
 
