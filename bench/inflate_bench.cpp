@@ -28,10 +28,11 @@
 
 #include "engine/crc32.h"
 #include "engine/inflater.h"
+#include "engine/zip_entry_reader.h"
 
 namespace {
 
-constexpr uint32_t kBlock = 16 * 1024;
+constexpr uint32_t kBlock = ZipRead::kStreamBlockSize;  // as the setup reads and writes
 constexpr double kLimit = 1.25;
 
 struct Member {
