@@ -121,7 +121,9 @@ bool BuildTable(uint32_t* table, unsigned rootBits, unsigned tableSize, const ui
     return true;
 }
 
-inline uint32_t Lookup(const uint32_t* table, unsigned rootBits, size_t bits) {
+// The hot loop's helpers are inlined whatever the optimisation level: the
+// setup program is built for size, and calls here halve the decoding speed.
+[[gnu::always_inline]] inline uint32_t Lookup(const uint32_t* table, unsigned rootBits, size_t bits) {
     uint32_t entry = table[bits & ((size_t(1) << rootBits) - 1)];
     if (KindOf(entry) & kLink)
         entry = table[ValueOf(entry) + ((bits >> rootBits) & ((1u << (KindOf(entry) & 0x0F)) - 1))];
@@ -348,7 +350,7 @@ bool Inflater::DecodeCodes() {
     unsigned count = count_;
     const uint8_t* in = in_;
     const uint8_t* inEnd = inEnd_;
-    auto save = [&] {
+    auto save = [&]() __attribute__((always_inline)) {
         bits_ = bits;
         count_ = count;
         in_ = in;
@@ -356,7 +358,7 @@ bool Inflater::DecodeCodes() {
     };
     // At least n bits: a whole word at once while the block has one,
     // advancing only by the bytes that fit.
-    auto need = [&](unsigned n) {
+    auto need = [&](unsigned n) __attribute__((always_inline)) {
         if (count >= n) return true;
         if (size_t(inEnd - in) >= sizeof(size_t)) {
             size_t word;
@@ -374,7 +376,7 @@ bool Inflater::DecodeCodes() {
         inEnd = inEnd_;
         return ok;
     };
-    auto take = [&](unsigned n) {
+    auto take = [&](unsigned n) __attribute__((always_inline)) {
         size_t value = bits & ((size_t(1) << n) - 1);
         bits >>= n;
         count -= n;
