@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/registry_keys.h"
+#include "engine/run_log.h"
 #include "engine/run_platform.h"
 #include "engine/settings.h"
 #include "engine/setup_state.h"
@@ -148,10 +149,10 @@ void DeleteProgramsEntry(const DataNode& arp, const UninstallLog& log) {
     uint32_t root = 0;
     auto key = ProgramsEntryKey(arp, &root);
     if (!key) return;
-    platform::DeleteRegistryTree(root, *key);
+    LogRegistryDeletion(platform::DeleteRegistryTree(root, *key), root, *key, {});
     log.ForEachKeyFromLast([root, &key](const VN::WString& text) {
         auto record = ParseKeyRecord(text);
         if (record && record->root == root && IsKeyOrParent(record->key, *key))
-            platform::DeleteRegistryKeyIfEmpty(record->root, record->key);
+            LogRegistryDeletion(platform::DeleteRegistryKeyIfEmpty(record->root, record->key), root, record->key, {});
     });
 }

@@ -63,5 +63,6 @@ bool CreateProgramsEntryKey(const DataNode& arp);
 // not be composed or any value could not be written (the run then failed).
 bool WriteProgramsEntry(const DataNode& arp);
 // Deletes the whole entry (the key is the product's own), then the keys on
-// its way that the installation created, while they are empty.
+// its way that the installation created, while they are empty; a deletion
+// the system refuses is logged and counted as an error of the run.
 void DeleteProgramsEntry(const DataNode& arp, const UninstallLog& log);

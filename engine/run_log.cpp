@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "engine/registry_keys.h"
 #include "engine/run_log_platform.h"
 
 namespace {
@@ -69,6 +70,13 @@ void LogError(const VN::WString& what, uint32_t systemError) {
     ++g_errors;
     if (systemError == kAccessDenied || systemError == run_log_platform::kNativeAccessDenied) g_accessDenied = true;
     LogLine(u"error: " + FormatErrorText(what, systemError, run_log_platform::SystemMessage(systemError)));
+}
+
+void LogRegistryDeletion(uint32_t systemError, uint32_t root, std::u16string_view key, std::u16string_view value) {
+    if (systemError == 0) return;
+    VN::WString what = value.empty() ? VN::WString(u"cannot delete the registry key ")
+                                     : u"cannot delete the registry value " + VN::WString(value) + u" of ";
+    LogError(what + FormatKeyRecord(root, key), systemError);
 }
 
 uint32_t RunErrorCount() { return g_errors; }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "tree/text_convert.h"
 
@@ -30,6 +31,10 @@ void LogLine(const VN::WString& text);
 // A failure of the run: logged with the system's text for `systemError`
 // (0: none), and counted whether or not a log is open.
 void LogError(const VN::WString& what, uint32_t systemError);
+// A registry key, or the value `value` of it (empty: the key itself), that
+// a deletion had to leave: logged and counted as LogError does. Nothing for
+// error 0 (deleted, or never there).
+void LogRegistryDeletion(uint32_t systemError, uint32_t root, std::u16string_view key, std::u16string_view value);
 uint32_t RunErrorCount();
 // Whether one of the counted errors was the system's "access denied".
 bool RunWasDeniedAccess();

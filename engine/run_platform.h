@@ -112,14 +112,18 @@ bool SetRegistryString(RegistryKeyHandle key, const VN::WString& name, const VN:
 // A value that is not there is passed over.
 void DeleteRegistryValue(RegistryKeyHandle key, const VN::WString& name);
 void CloseRegistryKey(RegistryKeyHandle key);
-// Deletes the key with all its subkeys and values; a key that does not
-// exist or cannot be opened is passed over. The caller never passes an
-// empty key: that would name the root itself.
-void DeleteRegistryTree(uint32_t root, const VN::WString& key);
-// Deletes one value; a missing key or value is passed over.
-void DeleteRegistryValue(uint32_t root, const VN::WString& key, const VN::WString& name);
-// Deletes the key only when it holds no value and no subkey.
-void DeleteRegistryKeyIfEmpty(uint32_t root, const VN::WString& key);
+// The three deletions below return 0 when what they delete is gone, or was
+// never there, and otherwise the system error that kept it (access denied,
+// most often), so that the run can count it.
+//
+// Deletes the key with all its subkeys and values. The caller never passes
+// an empty key: that would name the root itself.
+uint32_t DeleteRegistryTree(uint32_t root, const VN::WString& key);
+// Deletes one value.
+uint32_t DeleteRegistryValue(uint32_t root, const VN::WString& key, const VN::WString& name);
+// Deletes the key only when it holds no value and no subkey (one that does
+// is no error).
+uint32_t DeleteRegistryKeyIfEmpty(uint32_t root, const VN::WString& key);
 
 enum class ShortcutStatus {
     Saved,

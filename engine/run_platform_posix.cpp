@@ -160,9 +160,9 @@ bool SetRegistryDword(RegistryKeyHandle, const VN::WString&, uint32_t) { return 
 bool SetRegistryString(RegistryKeyHandle, const VN::WString&, const VN::WString&) { return false; }
 void DeleteRegistryValue(RegistryKeyHandle, const VN::WString&) {}
 void CloseRegistryKey(RegistryKeyHandle) {}
-void DeleteRegistryTree(uint32_t, const VN::WString&) {}
-void DeleteRegistryValue(uint32_t, const VN::WString&, const VN::WString&) {}
-void DeleteRegistryKeyIfEmpty(uint32_t, const VN::WString&) {}
+uint32_t DeleteRegistryTree(uint32_t, const VN::WString&) { return 0; }
+uint32_t DeleteRegistryValue(uint32_t, const VN::WString&, const VN::WString&) { return 0; }
+uint32_t DeleteRegistryKeyIfEmpty(uint32_t, const VN::WString&) { return 0; }
 
 ShortcutStatus SaveShellLink(const VN::WString&, const VN::WString&, const VN::WString&) {
     return ShortcutStatus::NotMade;

@@ -26,11 +26,18 @@ FILETIME Split(uint64_t value) {
     return t;
 }
 
+// A deletion's outcome: what is not there is as good as deleted.
+uint32_t DeletionError(LONG status) {
+    return status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND ? 0 : uint32_t(status);
+}
+
 // Subkeys first, then the key. The names are read before any is deleted,
-// so a subkey that resists deletion cannot keep the walk turning.
-void DeleteKeyTree(HKEY parent, const wchar_t* name, int depth) {
+// so a subkey that resists deletion cannot keep the walk turning. Returns
+// the first error (a subkey that stays keeps its parent too).
+uint32_t DeleteKeyTree(HKEY parent, const wchar_t* name, int depth) {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(parent, name, 0, kKeyAccess, &key) != ERROR_SUCCESS) return;
+    LONG opened = RegOpenKeyExW(parent, name, 0, kKeyAccess, &key);
+    if (opened != ERROR_SUCCESS) return DeletionError(opened);
     std::vector<std::wstring> subkeys;
     wchar_t subkey[kMaxKeyName + 1];
     for (DWORD i = 0;; ++i) {
@@ -41,10 +48,16 @@ void DeleteKeyTree(HKEY parent, const wchar_t* name, int depth) {
         subkeys.emplace_back(subkey, length);
     }
     // the registry nests at most 512 levels; this only guards against a loop
-    if (depth < 512)
-        for (const std::wstring& child : subkeys) DeleteKeyTree(key, child.c_str(), depth + 1);
+    uint32_t error = 0;
+    if (depth < 512) {
+        for (const std::wstring& child : subkeys) {
+            uint32_t childError = DeleteKeyTree(key, child.c_str(), depth + 1);
+            if (!error) error = childError;
+        }
+    }
     RegCloseKey(key);
-    RegDeleteKeyW(parent, name);
+    uint32_t deleted = DeletionError(RegDeleteKeyW(parent, name));
+    return error ? error : deleted;
 }
 
 // The object itself, never what a link there points to; others may keep
@@ -256,29 +269,34 @@ void CloseRegistryKey(RegistryKeyHandle key) {
     if (key) RegCloseKey(static_cast<HKEY>(key));
 }
 
-void DeleteRegistryTree(uint32_t root, const VN::WString& key) {
+uint32_t DeleteRegistryTree(uint32_t root, const VN::WString& key) {
     HKEY rootKey = RegistryRootKey(root);
-    if (rootKey && !key.empty()) DeleteKeyTree(rootKey, VN::WidePtr(key), 0);
+    return rootKey && !key.empty() ? DeleteKeyTree(rootKey, VN::WidePtr(key), 0) : 0;
 }
 
-void DeleteRegistryValue(uint32_t root, const VN::WString& key, const VN::WString& name) {
+uint32_t DeleteRegistryValue(uint32_t root, const VN::WString& key, const VN::WString& name) {
     HKEY rootKey = RegistryRootKey(root);
     HKEY opened = nullptr;
-    if (!rootKey || RegOpenKeyExW(rootKey, VN::WidePtr(key), 0, KEY_SET_VALUE, &opened) != ERROR_SUCCESS) return;
-    RegDeleteValueW(opened, VN::WidePtr(name));
+    if (!rootKey) return 0;
+    LONG status = RegOpenKeyExW(rootKey, VN::WidePtr(key), 0, KEY_SET_VALUE, &opened);
+    if (status != ERROR_SUCCESS) return DeletionError(status);
+    status = RegDeleteValueW(opened, VN::WidePtr(name));
     RegCloseKey(opened);
+    return DeletionError(status);
 }
 
-void DeleteRegistryKeyIfEmpty(uint32_t root, const VN::WString& key) {
+uint32_t DeleteRegistryKeyIfEmpty(uint32_t root, const VN::WString& key) {
     HKEY rootKey = RegistryRootKey(root);
     HKEY opened = nullptr;
-    if (!rootKey || key.empty() || RegOpenKeyExW(rootKey, VN::WidePtr(key), 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS)
-        return;
+    if (!rootKey || key.empty()) return 0;
+    LONG status = RegOpenKeyExW(rootKey, VN::WidePtr(key), 0, KEY_QUERY_VALUE, &opened);
+    if (status != ERROR_SUCCESS) return DeletionError(status);
     DWORD subkeys = 1, values = 1;
-    LONG status = RegQueryInfoKeyW(opened, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
-                                   nullptr, nullptr, nullptr);
+    status = RegQueryInfoKeyW(opened, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
+                              nullptr, nullptr, nullptr);
     RegCloseKey(opened);
-    if (status == ERROR_SUCCESS && subkeys == 0 && values == 0) RegDeleteKeyW(rootKey, VN::WidePtr(key));
+    if (status != ERROR_SUCCESS) return uint32_t(status);
+    return subkeys == 0 && values == 0 ? DeletionError(RegDeleteKeyW(rootKey, VN::WidePtr(key))) : 0;
 }
 
 ShortcutStatus SaveShellLink(const VN::WString& target, const VN::WString& description, const VN::WString& linkPath) {

@@ -111,19 +111,22 @@ void DeleteRegistryEntries(const DataNode& reg, const UninstallLog& log) {
         if (!key) continue;
         // vnpack lets an entry ask for this only for a product's own key
         if (entry->GetBool("delkey", false)) {
-            platform::DeleteRegistryTree(root, *key);
+            LogRegistryDeletion(platform::DeleteRegistryTree(root, *key), root, *key, {});
             continue;
         }
         for (const auto& values : entry->Children()) {
             for (const auto& value : values->Values()) {
                 // what the installation writes, and nothing else of that name
-                if (value->Is(DataType::Dword) || value->Is(DataType::WString))
-                    platform::DeleteRegistryValue(root, *key, VN::AnsiToWide(value->Key()));
+                if (!value->Is(DataType::Dword) && !value->Is(DataType::WString)) continue;
+                VN::WString name = VN::AnsiToWide(value->Key());
+                LogRegistryDeletion(platform::DeleteRegistryValue(root, *key, name), root, *key, name);
             }
         }
     }
     log.ForEachKeyFromLast([&reg](const VN::WString& text) {
         auto record = ParseKeyRecord(text);
-        if (record && LeadsToAnEntry(reg, *record)) platform::DeleteRegistryKeyIfEmpty(record->root, record->key);
+        if (record && LeadsToAnEntry(reg, *record))
+            LogRegistryDeletion(platform::DeleteRegistryKeyIfEmpty(record->root, record->key), record->root,
+                                record->key, {});
     });
 }

@@ -23,5 +23,6 @@ void RunUninstallation(SetupState& state, const DataNode* reg);
 // the values an entry wrote, then every key the log records as created by
 // the installation that lies on the way to an entry's key and is empty now,
 // the deepest first. An entry with "delkey" loses its whole key instead of
-// its values.
+// its values. What the system refuses to delete is logged and counted as
+// an error of the run.
 void DeleteRegistryEntries(const DataNode& reg, const UninstallLog& log);

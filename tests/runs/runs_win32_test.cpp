@@ -2,6 +2,7 @@
 // deleted, shell links and their log records, the running-program check.
 #include <windows.h>
 #include <objbase.h>
+#include <sddl.h>
 #include <shlobj.h>
 #include <shobjidl.h>
 
@@ -12,6 +13,7 @@
 #include "engine/install_run.h"
 #include "engine/platform.h"
 #include "engine/programs_entry.h"
+#include "engine/run_log.h"
 #include "engine/running_check.h"
 #include "engine/setup_state.h"
 #include "engine/uninstall_run.h"
@@ -209,6 +211,79 @@ TEST_F(RegistryEntries, KeyRecordsOffTheWayToTheEntriesAreIgnored) {
     EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, L"SOFTWARE\\VnisRunsOther"));
     EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, L"SOFTWARE\\VnisRuns\\Lumivox\\Empty"));
     EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, L"SOFTWARE"));
+}
+
+// A key of HKCU whose access list denies everyone `denied` and allows the
+// rest (changing the list back included), until the guard goes.
+class DeniedKey {
+public:
+    DeniedKey(const std::wstring& key, DWORD denied) : key_(key) {
+        holds_ = Apply(L"D:(D;;" + std::to_wstring(denied) + L";;;WD)(A;;KA;;;WD)");
+    }
+    ~DeniedKey() { Apply(L"D:(A;;KA;;;WD)"); }
+    bool Holds() const { return holds_; }
+
+private:
+    bool Apply(const std::wstring& sddl) {
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+            return false;
+        HKEY key = nullptr;
+        bool applied = RegOpenKeyExW(HKEY_CURRENT_USER, key_.c_str(), 0, WRITE_DAC, &key) == ERROR_SUCCESS &&
+                       RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor) == ERROR_SUCCESS;
+        if (key) RegCloseKey(key);
+        LocalFree(descriptor);
+        return applied;
+    }
+    std::wstring key_;
+    bool holds_ = false;
+};
+
+// An uninstallation that leaves a value or key of the product behind has
+// failed: deployment tools take its exit code for the truth.
+TEST_F(RegistryEntries, WhatTheSystemRefusesToDeleteIsLoggedAndFailsTheRun) {
+    const std::wstring product = L"SOFTWARE\\VnisRuns\\Lumivox";
+    struct Case {
+        const char* name;
+        bool wholeKey;
+        std::wstring refusing;  // the key that refuses changes
+        const char* logged;
+    } cases[] = {
+        {"a value in a key that refuses changes", false, product,
+         "error: cannot delete the registry value Version of HKCU\\SOFTWARE\\VnisRuns\\Lumivox: system error 5: "},
+        {"a whole key with a subkey that refuses them", true, product + L"\\Recent",
+         "error: cannot delete the registry key HKCU\\SOFTWARE\\VnisRuns\\Lumivox: system error 5: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetRunLog();
+        VN::WString log = Folder("run.log");
+        std::filesystem::remove(platform::FileSystemPath(log));
+        DataNode reg;
+        AddEntry(reg, "reg", 1, u"SOFTWARE\\VnisRuns\\Lumivox")->SetWString("Version", u"2.1.2");
+        reg.FindChild("reg", true)->SetValue(DataValue::MakeWord("delkey", DataType::Bool, c.wholeKey));
+        GetSetupState().log.StartNew();
+        WriteRegistryEntries(reg);
+        CreateKey(product + L"\\Recent");
+        {
+            DeniedKey denied(c.refusing, KEY_SET_VALUE);
+            ASSERT_TRUE(denied.Holds());
+            ASSERT_TRUE(OpenRunLog(platform::FileSystemPath(log)));
+            DeleteRegistryEntries(reg, GetSetupState().log);
+            CloseRunLog();
+        }
+        EXPECT_EQ(RunErrorCount(), 1u);
+        EXPECT_TRUE(RunWasDeniedAccess());
+        EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, product));
+        std::string text = ReadFile(log);
+        EXPECT_NE(text.find(c.logged), std::string::npos) << text;
+        // with the access list back, the same deletion goes through
+        ResetRunLog();
+        DeleteRegistryEntries(reg, GetSetupState().log);
+        EXPECT_EQ(RunErrorCount(), 0u);
+        EXPECT_EQ(KeyExists(HKEY_CURRENT_USER, product), !c.wholeKey);  // values only: Recent keeps the key
+        RegDeleteTreeW(HKEY_CURRENT_USER, kTestRoot);
+    }
 }
 
 TEST_F(RegistryEntries, AnUpdateKeepsTheFirstInstallationsRecordsAndAddsItsOwn) {
