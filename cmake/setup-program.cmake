@@ -46,6 +46,7 @@ add_library(vnsetup_objects OBJECT
   run_sequence_win32.cpp
   unattended_run_win32.cpp
   no_throw_runtime.cpp
+  static_destructors.cpp
   ${CMAKE_CURRENT_BINARY_DIR}/setup.rc)
 target_include_directories(vnsetup_objects PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/ui/resources)
 target_link_libraries(vnsetup_objects PUBLIC vn_app_core vn_engine_setup vn_ui vn_texts
