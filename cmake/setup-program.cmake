@@ -14,7 +14,9 @@ set(VNIS_DIALOG_INCLUDES "")
 if(EXISTS ${CMAKE_SOURCE_DIR}/ui/resources/dialogs.rc)
   set(VNIS_DIALOG_INCLUDES "#include \"${CMAKE_SOURCE_DIR}/ui/resources/dialogs.rc\"")
 endif()
-# the manifest goes in without the indentation that keeps its source readable
+# the manifest goes in without the indentation that keeps its source readable;
+# its source has no XML declaration either: UTF-8 and version 1.0 are what
+# an XML reader assumes without one
 file(READ ${resources}/setup.manifest.in manifest)
 string(REGEX REPLACE "[ \t\r\n]+" " " manifest "${manifest}")
 string(REPLACE "> <" "><" manifest "${manifest}")
