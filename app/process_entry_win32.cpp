@@ -32,12 +32,6 @@ int ShowCommand() {
 
 }  // namespace
 
-// The compiler registers each static destructor here. The start-up's own
-// registry is gone with it, and msvcrt.dll's would have to be reached by a
-// fix-up of our code at load time that nothing applies now; the process ends
-// by ExitProcess, which would run none of them anyway.
-extern "C" int __cdecl atexit(void (__cdecl*)()) { return 0; }
-
 // Named to the linker by -e (cmake/setup-program.cmake). The 32-bit system
 // calls it with the stack aligned to 4 bytes only.
 extern "C" __attribute__((force_align_arg_pointer, noreturn)) void WINAPI SetupProcessEntry() {

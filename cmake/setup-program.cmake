@@ -14,7 +14,9 @@ set(VNIS_DIALOG_INCLUDES "")
 if(EXISTS ${CMAKE_SOURCE_DIR}/ui/resources/dialogs.rc)
   set(VNIS_DIALOG_INCLUDES "#include \"${CMAKE_SOURCE_DIR}/ui/resources/dialogs.rc\"")
 endif()
-# the manifest goes in without the indentation that keeps its source readable
+# the manifest goes in without the indentation that keeps its source readable;
+# its source has no XML declaration either: UTF-8 and version 1.0 are what
+# an XML reader assumes without one
 file(READ ${resources}/setup.manifest.in manifest)
 string(REGEX REPLACE "[ \t\r\n]+" " " manifest "${manifest}")
 string(REPLACE "> <" "><" manifest "${manifest}")
@@ -46,6 +48,7 @@ add_library(vnsetup_objects OBJECT
   run_sequence_win32.cpp
   unattended_run_win32.cpp
   no_throw_runtime.cpp
+  static_destructors.cpp
   ${CMAKE_CURRENT_BINARY_DIR}/setup.rc)
 target_include_directories(vnsetup_objects PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/ui/resources)
 target_link_libraries(vnsetup_objects PUBLIC vn_app_core vn_engine_setup vn_ui vn_texts
@@ -97,7 +100,7 @@ add_test(NAME size.vnsetup
 # The setup program's own code throws nothing and asks no type at run time:
 # without exception and type tables it links none of the runtime behind them
 # (no_throw_runtime.cpp ends the process where the library would throw).
-set(VNIS_SETUP_CODE_FLAGS -fno-exceptions -fno-rtti)
+set(VNIS_SETUP_CODE_FLAGS -fno-exceptions -fno-rtti -Oz)
 if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
   # 32-bit Windows walks stacks by its own frame chain; the DWARF tables would
   # serve C++ exceptions only, so none are made, and the libraries' are
@@ -126,4 +129,9 @@ foreach(lib vn_tree vn_texts vn_engine vn_engine_setup vn_app_core vn_ui vn_ui_m
   target_compile_options(${lib} PRIVATE ${VNIS_SETUP_CODE_FLAGS})
   target_link_options(${lib} INTERFACE $<$<NOT:$<STREQUAL:$<TARGET_PROPERTY:NAME>,vnsetup>>:-fno-lto>)
 endforeach()
-target_link_options(vnsetup PRIVATE -flto -flto-partition=one)
+target_link_options(vnsetup PRIVATE -Oz -flto -flto-partition=one)
+# The deflate decoder and the checksum run for every byte extracted: they
+# keep -Os. GCC carries each function's options into the link-time
+# optimisation, so their code in vnsetup.exe is that of an -Os build.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/engine/crc32.cpp ${CMAKE_SOURCE_DIR}/engine/inflater.cpp
+  DIRECTORY ${CMAKE_SOURCE_DIR}/engine PROPERTIES COMPILE_OPTIONS -Os)

@@ -36,7 +36,12 @@ void LoadRecords(const DataNode* node, UninstallLog::RecordList& list) {
         if (ParseRecordKey(value->Key(), &key) && value->Is(DataType::WString) && !value->WString().empty())
             records.emplace_back(key, &value->WString());
     }
-    std::sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Heap sort: the keys are distinct (a node's keys are, and a record
+    // number has one spelling), so any sort gives this order, and the heap
+    // alone is a third of the code of std::sort's introsort.
+    auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
+    std::make_heap(records.begin(), records.end(), byKey);
+    std::sort_heap(records.begin(), records.end(), byKey);
     for (const auto& [key, path] : records) list.Add(key, *path);
 }
 

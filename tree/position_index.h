@@ -1,7 +1,6 @@
 // position_index.h -- finds an entry of an append-only list by its name, without a copy of the names
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -22,28 +21,13 @@ public:
     // The position of the first of the `count` entries that matches; -1 for none.
     template <class MatchesAt>
     int32_t Find(uint32_t hash, size_t count, MatchesAt matchesAt) const {
-        if (slots_.empty()) {
-            for (size_t i = 0; i < count; ++i)
-                if (matchesAt(i)) return static_cast<int32_t>(i);
-            return -1;
-        }
-        size_t mask = slots_.size() - 1;
-        for (size_t at = hash & mask;; at = (at + 1) & mask) {
-            uint32_t slot = slots_[at];
-            if (slot == 0) return -1;
-            if (matchesAt(slot - 1)) return static_cast<int32_t>(slot - 1);
-        }
+        return FindAny(hash, count, &Call<MatchesAt, bool>, &matchesAt);
     }
 
     // Indexes the entry just appended at position `count` - 1, whose hash is `hash`.
     template <class HashAt>
     void Added(uint32_t hash, size_t count, HashAt hashAt) {
-        if (count <= kScanLimit) return;
-        if (count * 2 > slots_.size()) {
-            Rebuild(count, hashAt);
-            return;
-        }
-        Place(hash, static_cast<uint32_t>(count));
+        AddedAny(hash, count, &Call<HashAt, uint32_t>, &hashAt);
     }
 
     // Room for `count` entries in all without growing the table.
@@ -71,26 +55,19 @@ public:
 private:
     static constexpr size_t kScanLimit = 8;
 
-    static size_t TableSize(size_t count) {
-        size_t size = 16;
-        while (size < count * 2) size *= 2;
-        return size;
+    // Every list's index runs the same code: the templates above hand their
+    // callable over through a plain function and a pointer to it.
+    template <class Callable, class Result>
+    static Result Call(const void* callable, size_t position) {
+        return (*static_cast<const Callable*>(callable))(position);
     }
+    using MatchesAtAny = bool (*)(const void* callable, size_t position);
+    using HashAtAny = uint32_t (*)(const void* callable, size_t position);
+    int32_t FindAny(uint32_t hash, size_t count, MatchesAtAny matchesAt, const void* callable) const;
+    void AddedAny(uint32_t hash, size_t count, HashAtAny hashAt, const void* callable);
 
-    void Place(uint32_t hash, uint32_t slotValue) {
-        size_t mask = slots_.size() - 1;
-        size_t at = hash & mask;
-        while (slots_[at] != 0) at = (at + 1) & mask;
-        slots_[at] = slotValue;
-    }
-
-    template <class HashAt>
-    void Rebuild(size_t count, HashAt hashAt) {
-        size_t size = std::max(TableSize(count), reservedSize_);
-        std::vector<uint32_t>().swap(slots_);  // free the old table before the new one
-        slots_.assign(size, 0);
-        for (size_t i = 0; i < count; ++i) Place(hashAt(i), static_cast<uint32_t>(i + 1));
-    }
+    static size_t TableSize(size_t count);
+    void Place(uint32_t hash, uint32_t slotValue);
 
     std::vector<uint32_t> slots_;  // position + 1; 0 is a free slot
     size_t reservedSize_ = 0;

@@ -94,24 +94,45 @@ def predictor(kind, left, up, up_left):
     return 0
 
 
-def filtered(kind, pixels):
-    """The PNG scanlines of pixels (RGBA rows), every row with filter kind."""
-    out = bytearray()
-    above = bytes(len(pixels[0]) * 4)
-    for row in pixels:
-        line = bytes(v for pixel in row for v in pixel)
-        out.append(kind)
-        for i, v in enumerate(line):
-            left = line[i - 4] if i >= 4 else 0
-            up_left = above[i - 4] if i >= 4 else 0
-            out.append((v - predictor(kind, left, above[i], up_left)) & 0xFF)
-        above = line
+def filtered_row(kind, line, above):
+    """One PNG scanline: filter kind, then line's bytes less its predictor."""
+    out = bytearray([kind])
+    for i, v in enumerate(line):
+        left = line[i - 4] if i >= 4 else 0
+        up_left = above[i - 4] if i >= 4 else 0
+        out.append((v - predictor(kind, left, above[i], up_left)) & 0xFF)
     return bytes(out)
 
 
+def deflated(data):
+    """The smallest zlib stream of data over the strategies and window sizes
+    zlib offers: every byte of the icon is in every setup."""
+    smallest = None
+    for strategy in (zlib.Z_DEFAULT_STRATEGY, zlib.Z_FILTERED, zlib.Z_RLE):
+        for window in range(9, 16):
+            packer = zlib.compressobj(9, zlib.DEFLATED, window, 9, strategy)
+            stream = packer.compress(data) + packer.flush()
+            if smallest is None or len(stream) < len(smallest):
+                smallest = stream
+    return smallest
+
+
+def scanlines(pixels):
+    """The PNG scanlines of pixels (RGBA rows): each row takes the filter
+    under which the lines so far compress smallest."""
+    out = b''
+    above = bytes(len(pixels[0]) * 4)
+    for row in pixels:
+        line = bytes(v for pixel in row for v in pixel)
+        out = min((out + filtered_row(kind, line, above) for kind in range(5)),
+                  key=lambda candidate: len(zlib.compress(candidate, 9)))
+        above = line
+    return out
+
+
 def png(size, pixels):
-    """An 8-bit RGBA PNG; of the five filters the one that compresses best."""
-    data = min((zlib.compress(filtered(kind, pixels), 9) for kind in range(5)), key=len)
+    """An 8-bit RGBA PNG."""
+    data = deflated(scanlines(pixels))
     header = struct.pack('>IIBBBBB', size, size, 8, 6, 0, 0, 0)
     return (b'\x89PNG\r\n\x1a\n' + png_chunk(b'IHDR', header) + png_chunk(b'IDAT', data)
             + png_chunk(b'IEND', b''))

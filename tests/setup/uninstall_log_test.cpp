@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "engine/uninstall_log.h"
 #include "tests/support/temp_dir.h"
@@ -94,6 +96,43 @@ TEST(UninstallLog, AnUpdateContinuesTheNumberingAndKeepsTheRootName) {
     EXPECT_EQ(again.RootName(), "Older Log");
     EXPECT_EQ(again.FileAt(2), u"C:\\App\\c.exe");
     EXPECT_EQ(again.FileAt(3), u"C:\\App\\new.exe");
+}
+
+// A log edited or damaged by hand may hold its records in any order, and
+// names that are no record numbers: the records load in the order of their
+// numbers (not of their names' text: 10 after 9), which a save keeps.
+TEST(UninstallLog, RecordsLoadInTheOrderOfTheirNumbers) {
+    struct Case {
+        std::vector<std::string> stored;  // the keys of "f", in the file's order
+        std::vector<std::string> saved;   // the record keys after a load and a save
+    };
+    const Case cases[] = {
+        {{"0", "1", "2", "3"}, {"0", "1", "2", "3"}},
+        {{"3", "2", "1", "0"}, {"0", "1", "2", "3"}},
+        {{"10", "9", "x", "2", "07", "11", "0", "-1", "1"}, {"0", "1", "2", "9", "10", "11"}},
+        {{"40", "7", "23", "5", "31", "12", "3", "18", "1", "27", "9", "36", "2", "14"},
+         {"1", "2", "3", "5", "7", "9", "12", "14", "18", "23", "27", "31", "36", "40"}},
+    };
+    vnis_test::TempDir dir;
+    VN::WString path = dir.File("uninst.dat");
+    for (const Case& c : cases) {
+        DataNode stored("Log");
+        DataNode* files = stored.FindChild("f", true);
+        for (const std::string& key : c.stored) files->SetWString(key, u"C:\\App\\" + VN::Utf8ToUtf16(key));
+        ASSERT_TRUE(stored.SaveFile(path));
+
+        UninstallLog log;
+        ASSERT_TRUE(log.Load(path));
+        ASSERT_TRUE(log.Save(path));
+        DataNode saved;
+        ASSERT_TRUE(saved.LoadFile(path));
+        std::vector<std::string> keys;
+        for (const auto& value : saved.FindChild("f")->Values()) {
+            keys.push_back(value->Key());
+            EXPECT_EQ(value->WString(), u"C:\\App\\" + VN::Utf8ToUtf16(value->Key()));
+        }
+        EXPECT_EQ(keys, c.saved) << "stored as " << ::testing::PrintToString(c.stored);
+    }
 }
 
 TEST(UninstallLog, ManyPathsStayKnownThroughSaveAndLoad) {
