@@ -108,3 +108,6 @@ WString DecimalText(uint32_t value) {
 }
 
 }  // namespace VN
+
+// the one instantiation of the standard UTF-16 string's members (see text_convert.h)
+template class std::basic_string<char16_t>;

@@ -13,7 +13,7 @@ using WString = std::u16string;
 
 }  // namespace VN
 
-// The string's members are made once, in tree/wide_string.cpp: made in
+// The string's members are made once, in tree/text_convert.cpp: made in
 // every module instead, the setup program kept a copy of several of them
 // per module that the linker could not fold (1.8 KB of i686 code).
 extern template class std::basic_string<char16_t>;
