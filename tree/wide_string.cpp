@@ -37,6 +37,10 @@ void WString::Grow(std::size_t count) {
     capacity_ = count;
 }
 
+// out of line: inlined, the empty text's address was a store and a base
+// relocation at every default construction
+WString::WString() noexcept : data_(noUnits_), size_(0), capacity_(0) {}
+
 WString::WString(std::u16string_view text) : WString() {
     if (text.empty()) return;
     Grow(text.size());

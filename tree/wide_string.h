@@ -24,7 +24,7 @@ public:
     using const_iterator = const char16_t*;
     static constexpr std::size_t npos = std::size_t(-1);
 
-    WString() noexcept : data_(noUnits_), size_(0), capacity_(0) {}
+    WString() noexcept;
     WString(const char16_t* text);
     WString(const char16_t* text, std::size_t count);
     WString(std::u16string_view text);
