@@ -50,7 +50,7 @@ bool CommandLine::FindSwitch(std::u16string_view name, VN::WString* value) const
     VN::WString argument;
     for (size_t position = 0; Next(position, argument);) {
         if (!IsSwitch(argument) || !SameName(SwitchName(argument), name)) continue;
-        if (value) value->assign(argument, HasSwitchValue(argument) ? argument.find(u'=') + 1 : argument.size());
+        if (value) *value = argument.substr(HasSwitchValue(argument) ? argument.find(u'=') + 1 : argument.size());
         return true;
     }
     return false;

@@ -18,7 +18,9 @@ set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 # processes then stays far from its timeout, and the slow part is named.
 function(vnis_add_test name)
   cmake_parse_arguments(T "PER_FILE" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  # every test shows the WString values of a failed check as text
+  add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/wide_string_print.cpp)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${T_LIBS} ${VNIS_GTEST_MAIN})
   if(NOT WIN32 OR VNIS_RUNS_WINDOWS_CODE)
     if(T_PER_FILE)

@@ -38,20 +38,20 @@ uint32_t DeleteKeyTree(HKEY parent, const wchar_t* name, int depth) {
     HKEY key = nullptr;
     LONG opened = RegOpenKeyExW(parent, name, 0, kKeyAccess, &key);
     if (opened != ERROR_SUCCESS) return DeletionError(opened);
-    std::vector<std::wstring> subkeys;
+    std::vector<VN::WString> subkeys;
     wchar_t subkey[kMaxKeyName + 1];
     for (DWORD i = 0;; ++i) {
         DWORD length = kMaxKeyName + 1;
         LONG status = RegEnumKeyExW(key, i, subkey, &length, nullptr, nullptr, nullptr, nullptr);
         if (status == ERROR_MORE_DATA) continue;
         if (status != ERROR_SUCCESS) break;
-        subkeys.emplace_back(subkey, length);
+        subkeys.emplace_back(reinterpret_cast<const char16_t*>(subkey), std::size_t(length));
     }
     // the registry nests at most 512 levels; this only guards against a loop
     uint32_t error = 0;
     if (depth < 512) {
-        for (const std::wstring& child : subkeys) {
-            uint32_t childError = DeleteKeyTree(key, child.c_str(), depth + 1);
+        for (const VN::WString& child : subkeys) {
+            uint32_t childError = DeleteKeyTree(key, VN::WidePtr(child), depth + 1);
             if (!error) error = childError;
         }
     }
@@ -75,8 +75,8 @@ VN::WString ResolvedPath(HANDLE handle) {
     DWORD length = GetFinalPathNameByHandleW(handle, buffer, 2 * MAX_PATH, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     if (length == 0 || length >= 2 * MAX_PATH) return VN::WString();
     VN::WString path = VN::FromWide(buffer);
-    if (path.compare(0, 8, u"\\\\?\\UNC\\") == 0) return u"\\\\" + path.substr(8);
-    if (path.compare(0, 4, u"\\\\?\\") == 0) return path.substr(4);
+    if (path.starts_with(u"\\\\?\\UNC\\")) return u"\\\\" + path.substr(8);
+    if (path.starts_with(u"\\\\?\\")) return path.substr(4);
     return path;
 }
 

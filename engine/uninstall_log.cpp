@@ -69,7 +69,7 @@ void WriteRecords(VN::Stream& out, const char* name, const UninstallLog::RecordL
 
 void UninstallLog::RecordList::Clear() {
     std::vector<Entry>().swap(records_);
-    std::vector<std::u16string>().swap(pages_);
+    std::vector<VN::WString>().swap(pages_);
     index_.Clear();
     nextKey_ = 0;
 }
@@ -148,7 +148,7 @@ UninstallLog::RecordList::Entry UninstallLog::RecordList::Store(uint32_t key, ui
         pages_.emplace_back();
         pages_.back().reserve(std::max(kPageChars, text.size()));
     }
-    std::u16string& page = pages_.back();
+    VN::WString& page = pages_.back();
     Entry record {
         key, folder, static_cast<uint32_t>(pages_.size() - 1), static_cast<uint32_t>(page.size()),
             static_cast<uint32_t>(text.size())

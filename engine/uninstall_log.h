@@ -119,7 +119,7 @@ private:
 
     const RecordList* folders_;  // null for the folder list itself
     std::vector<Entry> records_;
-    std::vector<std::u16string> pages_;
+    std::vector<VN::WString> pages_;
     PositionIndex index_;
     uint32_t nextKey_ = 0;
 };

@@ -153,7 +153,8 @@ Stream& Stream::ReadWString(WString& s) {
         s.clear();
         return *this;
     }
-    s.assign(n, u'\0');
+    s.clear();
+    s.resize(n);
     uint8_t chunk[512];
     uint32_t done = 0;
     while (done < n) {

@@ -95,16 +95,20 @@ std::string FoldAsciiText(std::string text) {
 }
 
 WString AsciiToWide(std::string_view ascii) {
-    return WString(ascii.begin(), ascii.end());
+    WString wide;
+    wide.reserve(ascii.size());
+    for (char c : ascii) wide.push_back(char16_t(c));
+    return wide;
 }
 
 WString DecimalText(uint32_t value) {
-    WString text;
+    char16_t digits[10];
+    char16_t* first = digits + 10;
     do {
-        text.insert(text.begin(), char16_t(u'0' + value % 10));
+        *--first = char16_t(u'0' + value % 10);
         value /= 10;
     } while (value != 0);
-    return text;
+    return WString(first, std::size_t(digits + 10 - first));
 }
 
 }  // namespace VN

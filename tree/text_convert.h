@@ -5,18 +5,10 @@
 #include <string>
 #include <string_view>
 
-namespace VN {
-
-// All wide text (texts, paths) is UTF-16. On Windows it becomes wchar_t at
-// the Win32 boundary (see WidePtr), which has the same 16-bit units.
-using WString = std::u16string;
-
-}  // namespace VN
-
-// The string's members are made once, in tree/wide_string.cpp: made in
-// every module instead, the setup program kept a copy of several of them
-// per module that the linker could not fold (1.8 KB of i686 code).
-extern template class std::basic_string<char16_t>;
+// All wide text (texts, paths) is UTF-16, held in a WString. On Windows it
+// becomes wchar_t at the Win32 boundary (see WidePtr), which has the same
+// 16-bit units.
+#include "tree/wide_string.h"
 
 namespace VN {
 

@@ -108,8 +108,8 @@ TEST_F(InstallationRun, NamesInAnyScriptInstallAndUninstallUnderTheirNames) {
 TEST_F(InstallationRun, AnUnscrambledFileKeepsItsAttributesAndTimes) {
     SetUpInstallation();
     SetupWorker();
-    std::filesystem::path ro(platform::FileSystemPath(folder_ + u"\\data\\ro.dat"));
-    std::filesystem::path plain(platform::FileSystemPath(folder_ + u"\\data\\A.DAT"));
+    std::filesystem::path ro = SystemPath(folder_ + u"\\data\\ro.dat");
+    std::filesystem::path plain = SystemPath(folder_ + u"\\data\\A.DAT");
     auto writable = std::filesystem::perms::owner_write;
     EXPECT_EQ(std::filesystem::status(ro).permissions() & writable, std::filesystem::perms::none);
     EXPECT_NE(std::filesystem::status(plain).permissions() & writable, std::filesystem::perms::none);

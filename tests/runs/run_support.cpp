@@ -93,8 +93,8 @@ VN::WString RunTest::Folder(const std::string& name) const {
     return name.empty() ? folder : folder + u'\\' + VN::Utf8ToUtf16(name);
 }
 
-static std::filesystem::path SystemPath(const VN::WString& path) {
-    return std::filesystem::path(platform::FileSystemPath(path));
+std::filesystem::path SystemPath(const VN::WString& path) {
+    return std::filesystem::path(std::u16string_view(platform::FileSystemPath(path)));
 }
 
 std::string RunTest::ReadFile(const VN::WString& path) {
@@ -208,7 +208,7 @@ VN::WString UseShellFolder(uint32_t csidl, const VN::WString& folder) {
 
 bool MakeSymbolicLink(const VN::WString& target, const VN::WString& link) {
     std::error_code error;
-    std::filesystem::path from(platform::FileSystemPath(target)), to(platform::FileSystemPath(link));
+    std::filesystem::path from(SystemPath(target)), to(SystemPath(link));
     if (std::filesystem::is_directory(from))
         std::filesystem::create_directory_symlink(from, to, error);
     else
@@ -218,7 +218,7 @@ bool MakeSymbolicLink(const VN::WString& target, const VN::WString& link) {
 
 bool RemoveSymbolicLink(const VN::WString& link) {
     std::error_code error;
-    return std::filesystem::remove(platform::FileSystemPath(link), error);
+    return std::filesystem::remove(SystemPath(link), error);
 }
 
 VN::WString OnOtherDrive(const VN::WString& path) { return u"Z:" + path; }
@@ -247,7 +247,7 @@ bool SetImmutable(int fd, bool on) {
 }  // namespace
 
 UndeletableFile::UndeletableFile(const VN::WString& path)
-    : path_(std::filesystem::path(platform::FileSystemPath(path)).string()) {
+    : path_(SystemPath(path).string()) {
     int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return;
     holds_ = SetImmutable(fd, true);

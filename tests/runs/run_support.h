@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,9 @@ protected:
     RecordingReceiver receiver_;
     vnis_test::TempDir dir_;
 };
+
+// A path of the runs as the standard library's file functions take it.
+std::filesystem::path SystemPath(const VN::WString& path);
 
 // The shell folder `csidl` as the runs see it: natively the fake's, set to
 // `folder`; under Wine the prefix's own (`folder` is not used).

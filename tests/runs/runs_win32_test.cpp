@@ -258,7 +258,7 @@ TEST_F(RegistryEntries, WhatTheSystemRefusesToDeleteIsLoggedAndFailsTheRun) {
         SCOPED_TRACE(c.name);
         ResetRunLog();
         VN::WString log = Folder("run.log");
-        std::filesystem::remove(platform::FileSystemPath(log));
+        std::filesystem::remove(SystemPath(log));
         DataNode reg;
         AddEntry(reg, "reg", 1, u"SOFTWARE\\VnisRuns\\Lumivox")->SetWString("Version", u"2.1.2");
         reg.FindChild("reg", true)->SetValue(DataValue::MakeWord("delkey", DataType::Bool, c.wholeKey));

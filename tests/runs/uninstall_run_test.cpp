@@ -38,7 +38,7 @@ protected:
         for (const VN::WString& file : {f_ + u"\\app.exe", f_ + u"\\data\\a.dat", f_ + u"\\uninst.dat",
                                         menu_ + u"\\Lumivox.lnk"})
             WriteFile(file, "x");
-        std::filesystem::permissions(platform::FileSystemPath(f_ + u"\\data\\a.dat"),
+        std::filesystem::permissions(SystemPath(f_ + u"\\data\\a.dat"),
                                      std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
                                          std::filesystem::perms::others_write,
                                      std::filesystem::perm_options::remove);
@@ -54,7 +54,7 @@ protected:
         for (const VN::WString& link : links_) EXPECT_TRUE(RemoveSymbolicLink(link));
         // under Wine the Start-menu folder is the prefix's own
         std::error_code error;
-        if (!menu_.empty()) std::filesystem::remove_all(platform::FileSystemPath(menu_), error);
+        if (!menu_.empty()) std::filesystem::remove_all(SystemPath(menu_), error);
         RunTest::TearDown();
     }
     // The lines of a run over the log as it stands, where `skipped` lists
@@ -118,7 +118,7 @@ TEST_F(UninstallationRun, RecordsOutsideTheInstallationAreSkippedAndWhatTheyName
     SetupState& state = GetSetupState();
     VN::WString victim = Folder("Outside\\victim.txt"), empty = Folder("Outside\\empty");
     WriteFile(victim, "keep me");
-    std::filesystem::create_directories(platform::FileSystemPath(empty));
+    std::filesystem::create_directories(SystemPath(empty));
     const std::vector<VN::WString> files = {
         victim,                                      // outside, as it is
         f_ + u"\\..\\Outside\\victim.txt",           // climbing out of F
@@ -160,12 +160,12 @@ TEST_F(UninstallationRun, NothingIsRemovedThroughALink) {
     VN::WString outside = Folder("Outside");
     WriteFile(outside + u"\\a.dat", "keep me");
     WriteFile(Folder("victim.exe"), "keep me too");
-    std::filesystem::create_directories(platform::FileSystemPath(outside + u"\\sub"));
+    std::filesystem::create_directories(SystemPath(outside + u"\\sub"));
     state.log.RecordFolder(f_ + u"\\data\\sub");
-    std::filesystem::permissions(platform::FileSystemPath(f_ + u"\\data\\a.dat"), std::filesystem::perms::owner_write,
+    std::filesystem::permissions(SystemPath(f_ + u"\\data\\a.dat"), std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::add);
-    std::filesystem::remove_all(platform::FileSystemPath(f_ + u"\\data"));
-    std::filesystem::remove(platform::FileSystemPath(f_ + u"\\app.exe"));
+    std::filesystem::remove_all(SystemPath(f_ + u"\\data"));
+    std::filesystem::remove(SystemPath(f_ + u"\\app.exe"));
     ASSERT_TRUE(Link(outside, f_ + u"\\data"));
     ASSERT_TRUE(Link(Folder("victim.exe"), f_ + u"\\app.exe"));
 
@@ -254,7 +254,7 @@ TEST_F(UninstallationRun, AFileThatCannotBeDeletedFailsTheRunUnlessItIsTheWaitin
         ResetRunLog();
         receiver_.calls.clear();
         VN::WString log = Folder("run.log");
-        for (const char* left : {"F", "run.log"}) std::filesystem::remove_all(platform::FileSystemPath(Folder(left)));
+        for (const char* left : {"F", "run.log"}) std::filesystem::remove_all(SystemPath(Folder(left)));
         MakeInstallation();
         VN::WString held = f_ + u"\\app.exe";
         if (c.launcher) GetSetupState().launcherPath = held;
