@@ -4,7 +4,11 @@
 # load at a random address (ASLR: the flag and the base relocations it needs;
 # x86_64 anywhere in the 64-bit space) and whose data it never executes (DEP);
 # an i686 image must use no SSE register: its code keeps the stack aligned to
-# 4 bytes only (-mpreferred-stack-boundary=2), which SSE spills cannot take
+# 4 bytes only (-mpreferred-stack-boundary=2), which SSE spills cannot take;
+# and no .data section: the program keeps no initialised writable data, and a
+# few bytes of it would cost a whole 512-byte section of the file (GCC at -Oz
+# puts the image of an initialised local array or structure there: make the
+# array static constexpr, copy a structure from its constant)
 set -eu
 objdump=$1 file=$2 arch=$3
 case $arch in
@@ -25,8 +29,10 @@ for flag in $flags; do
 done
 relocations=$(printf '%s\n' "$info" | sed -n 's/^Entry 5 [0-9a-f]* \([0-9a-f]*\) Base Relocation Directory.*/\1/p')
 [ -n "$relocations" ] && [ $((16#$relocations)) -gt 0 ] || { echo "$file: no base relocations" >&2; exit 1; }
+data=$("$objdump" -h "$file" | awk '$2 == ".data" { print $3 }')
+[ -z "$data" ] || { echo "$file: a .data section (0x$data bytes of initialised writable data)" >&2; exit 1; }
 if [ "$arch" != x86_64 ]; then
     sse=$("$objdump" -d "$file" | grep -m 3 '%xmm' || true)
     [ -z "$sse" ] || { printf '%s: SSE code in a 32-bit image:\n%s\n' "$file" "$sse" >&2; exit 1; }
 fi
-echo "$file: $format, Windows GUI, $flags, base relocations"
+echo "$file: $format, Windows GUI, $flags, base relocations, no .data"

@@ -46,10 +46,10 @@ bool IsDeviceName(std::u16string_view name) {
     // blanks before it, then compares what is left
     std::u16string_view stem = name.substr(0, name.find_first_of(u".:"));
     while (!stem.empty() && stem.back() == u' ') stem.remove_suffix(1);
-    constexpr std::u16string_view kConsoles[] = {u"CONIN$", u"CONOUT$"};
+    static constexpr std::u16string_view kConsoles[] = {u"CONIN$", u"CONOUT$"};
     for (std::u16string_view console : kConsoles)
         if (VN::EqualIgnoringAsciiCase(stem, console)) return true;
-    constexpr std::u16string_view kDevices[] = {u"CON", u"PRN", u"AUX", u"NUL"};
+    static constexpr std::u16string_view kDevices[] = {u"CON", u"PRN", u"AUX", u"NUL"};
     for (std::u16string_view device : kDevices)
         if (VN::EqualIgnoringAsciiCase(stem, device)) return true;
     if (stem.size() != 4) return false;

@@ -1,6 +1,8 @@
 // components_page.cpp -- the installable components, chosen in a check-box list, with the space they need
 #include "ui/components_page.h"
 
+#include <cstring>
+
 #include "engine/running_check.h"
 #include "engine/setup_state.h"
 #include "texts/skin.h"
@@ -94,17 +96,20 @@ HIMAGELIST BuildCheckPictures(HWND window) {
         ThemeLibrary library;
         if (HANDLE theme = library.OpenButtonTheme(window)) {
             // unchecked, checked, unchecked disabled, checked disabled
-            const int kStates[] = {1, 5, 4, 8};
+            static constexpr int kStates[] = {1, 5, 4, 8};
             for (int state : kStates)
                 AddPicture(list, dc, canvas, [&] { library.DrawCheckBox(theme, dc, state); });
             library.Close(theme);
         } else {
-            const UINT kStates[] = {DFCS_BUTTONCHECK, DFCS_BUTTONCHECK | DFCS_CHECKED,
+            static constexpr UINT kStates[] = {DFCS_BUTTONCHECK, DFCS_BUTTONCHECK | DFCS_CHECKED,
                                     DFCS_BUTTONCHECK | DFCS_INACTIVE,
                                     DFCS_BUTTONCHECK | DFCS_CHECKED | DFCS_INACTIVE};
             for (UINT state : kStates)
                 AddPicture(list, dc, canvas, [&] {
-                    RECT box = kBoxRect;
+                    // copied from the constant: an initialised local would
+                    // keep its own image in the writable .data section
+                    RECT box;
+                    std::memcpy(&box, &kBoxRect, sizeof box);
                     DrawFrameControl(dc, &box, DFC_BUTTON, state);
                 });
         }
