@@ -123,9 +123,19 @@ void DeleteRegistryEntries(const DataNode& reg, const UninstallLog& log) {
             }
         }
     }
-    log.ForEachKeyFromLast([&reg](const VN::WString& text) {
+    DeleteEmptyRecordedKeys(
+        log,
+        [](const KeyRecord& record, const void* entries) {
+            return LeadsToAnEntry(*static_cast<const DataNode*>(entries), record);
+        },
+        &reg);
+}
+
+void DeleteEmptyRecordedKeys(const UninstallLog& log, bool (*wanted)(const KeyRecord& record, const void* context),
+                             const void* context) {
+    log.ForEachKeyFromLast([wanted, context](const VN::WString& text) {
         auto record = ParseKeyRecord(text);
-        if (record && LeadsToAnEntry(reg, *record))
+        if (record && wanted(*record, context))
             LogRegistryDeletion(platform::DeleteRegistryKeyIfEmpty(record->root, record->key), record->root,
                                 record->key, {});
     });
