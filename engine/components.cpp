@@ -42,24 +42,31 @@ uint32_t ProgramsFolderId(bool userOnly) { return userOnly ? kUserPrograms : kCo
 
 // The Start-menu walk: a folder is visited before its own shortcuts, its
 // shortcuts before its subfolders; the Start-menu folder itself (no
-// `folder`) is not visited.
-template <class OnFolder, class OnShortcut>
-void WalkShortcutFolder(const DataNode& node, const VN::WString* folder, const VN::WString& programs,
-                        OnFolder onFolder, OnShortcut onShortcut) {
-    if (folder) onFolder(*folder);
-    const VN::WString& working = folder ? *folder : programs;
+// `folder`) is not visited. The installation and the removal scope walk
+// alike; one walk through function pointers is compiled once, where a
+// template over their lambdas was compiled for each.
+struct ShortcutWalk {
+    const VN::WString& programs;
+    void (*onFolder)(const ShortcutWalk& walk, const VN::WString& folder);
+    void (*onShortcut)(const ShortcutWalk& walk, const DataNode& shortcut, const VN::WString& folder);
+    RemovalScope* scope;  // what the removal scope's walk adds to; null for the installation
+};
+
+void WalkShortcutFolder(const ShortcutWalk& walk, const DataNode& node, const VN::WString* folder) {
+    if (folder) walk.onFolder(walk, *folder);
+    const VN::WString& working = folder ? *folder : walk.programs;
     if (working.empty()) return;
     for (uint32_t i = 0;; ++i) {
         const DataNode* shortcut = node.FindChild("s" + std::to_string(i));
         if (!shortcut) break;
-        onShortcut(*shortcut, working);
+        walk.onShortcut(walk, *shortcut, working);
     }
     for (uint32_t i = 0;; ++i) {
         const DataNode* child = node.FindChild("d" + std::to_string(i));
         if (!child) break;
         if (auto name = GetSettingText(*child, "n")) {
             VN::WString subfolder = CombinePath(working, *name);
-            WalkShortcutFolder(*child, &subfolder, programs, onFolder, onShortcut);
+            WalkShortcutFolder(walk, *child, &subfolder);
         }
     }
 }
@@ -96,9 +103,13 @@ CProgramsComponent::CProgramsComponent(const DataNode& node)
 
 // Each folder is recorded and made before its shortcuts.
 void CProgramsComponent::Install() {
-    WalkShortcutFolder(
-        node_, nullptr, programsFolder_, [](const VN::WString& folder) { MakeRecordedFolder(folder); },
-        [](const DataNode& shortcut, const VN::WString& folder) { MakeShortcutOfNode(shortcut, folder); });
+    ShortcutWalk walk{
+        programsFolder_, [](const ShortcutWalk&, const VN::WString& folder) { MakeRecordedFolder(folder); },
+        [](const ShortcutWalk&, const DataNode& shortcut, const VN::WString& folder) {
+            MakeShortcutOfNode(shortcut, folder);
+        },
+        nullptr};
+    WalkShortcutFolder(walk, node_, nullptr);
 }
 
 void AddShortcutPaths(const DataNode& settings, bool userOnly, RemovalScope& scope) {
@@ -108,11 +119,14 @@ void AddShortcutPaths(const DataNode& settings, bool userOnly, RemovalScope& sco
     }
     if (const DataNode* cp = settings.FindChild("cp")) {
         VN::WString programs = platform::GetShellFolder(ProgramsFolderId(userOnly));
-        WalkShortcutFolder(
-            *cp, nullptr, programs, [&](const VN::WString& folder) { scope.AddPath(programs, folder); },
-            [&](const DataNode& shortcut, const VN::WString& folder) {
-                if (auto link = LinkPathOf(shortcut, folder)) scope.AddPath(programs, *link);
-            });
+        ShortcutWalk walk{
+            programs,
+            [](const ShortcutWalk& walk, const VN::WString& folder) { walk.scope->AddPath(walk.programs, folder); },
+            [](const ShortcutWalk& walk, const DataNode& shortcut, const VN::WString& folder) {
+                if (auto link = LinkPathOf(shortcut, folder)) walk.scope->AddPath(walk.programs, *link);
+            },
+            &scope};
+        WalkShortcutFolder(walk, *cp, nullptr);
     }
 }
 

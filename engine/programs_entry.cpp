@@ -8,6 +8,7 @@
 #include "engine/run_platform.h"
 #include "engine/settings.h"
 #include "engine/setup_state.h"
+#include "engine/uninstall_run.h"
 #include "tree/path_text.h"
 
 namespace {
@@ -150,9 +151,12 @@ void DeleteProgramsEntry(const DataNode& arp, const UninstallLog& log) {
     auto key = ProgramsEntryKey(arp, &root);
     if (!key) return;
     LogRegistryDeletion(platform::DeleteRegistryTree(root, *key), root, *key, {});
-    log.ForEachKeyFromLast([root, &key](const VN::WString& text) {
-        auto record = ParseKeyRecord(text);
-        if (record && record->root == root && IsKeyOrParent(record->key, *key))
-            LogRegistryDeletion(platform::DeleteRegistryKeyIfEmpty(record->root, record->key), root, record->key, {});
-    });
+    KeyRecord entry{root, *key};
+    DeleteEmptyRecordedKeys(
+        log,
+        [](const KeyRecord& record, const void* context) {
+            const KeyRecord& own = *static_cast<const KeyRecord*>(context);
+            return record.root == own.root && IsKeyOrParent(record.key, own.key);
+        },
+        &entry);
 }

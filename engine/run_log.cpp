@@ -72,6 +72,10 @@ void LogError(const VN::WString& what, uint32_t systemError) {
     LogLine(u"error: " + FormatErrorText(what, systemError, run_log_platform::SystemMessage(systemError)));
 }
 
+void LogError(const char16_t* what, const VN::WString& subject, uint32_t systemError) {
+    LogError(what + subject, systemError);
+}
+
 void LogRegistryDeletion(uint32_t systemError, uint32_t root, std::u16string_view key, std::u16string_view value) {
     if (systemError == 0) return;
     VN::WString what = value.empty() ? VN::WString(u"cannot delete the registry key ")

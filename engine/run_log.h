@@ -31,6 +31,10 @@ void LogLine(const VN::WString& text);
 // A failure of the run: logged with the system's text for `systemError`
 // (0: none), and counted whether or not a log is open.
 void LogError(const VN::WString& what, uint32_t systemError);
+// The same for what failed on `subject` (a path, a key): "cannot delete "
+// and the path. Joined here rather than by each caller, where every sum
+// of texts was code of its own.
+void LogError(const char16_t* what, const VN::WString& subject, uint32_t systemError);
 // A registry key, or the value `value` of it (empty: the key itself), that
 // a deletion had to leave: logged and counted as LogError does. Nothing for
 // error 0 (deleted, or never there).

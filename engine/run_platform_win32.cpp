@@ -45,7 +45,11 @@ uint32_t DeleteKeyTree(HKEY parent, const wchar_t* name, int depth) {
         LONG status = RegEnumKeyExW(key, i, subkey, &length, nullptr, nullptr, nullptr, nullptr);
         if (status == ERROR_MORE_DATA) continue;
         if (status != ERROR_SUCCESS) break;
-        subkeys.emplace_back(reinterpret_cast<const char16_t*>(subkey), std::size_t(length));
+        // added by copy: vector<WString>'s growth is compiled once, for push_back of a
+        // const WString&, where emplace_back and the push_back of a temporary were a
+        // copy each, inlined into its caller
+        const VN::WString name(reinterpret_cast<const char16_t*>(subkey), std::size_t(length));
+        subkeys.push_back(name);
     }
     // the registry nests at most 512 levels; this only guards against a loop
     uint32_t error = 0;
@@ -244,7 +248,8 @@ RegistryKeyHandle CreateRegistryKey(uint32_t root, const VN::WString& key, std::
     for (size_t end = existing; created && end < key.size();) {
         end = key.find(u'\\', end + 1);
         if (end == VN::WString::npos) end = key.size();
-        created->push_back(key.substr(0, end));
+        const VN::WString made = key.substr(0, end);
+        created->push_back(made);  // by copy, as DeleteKeyTree adds its names
     }
     return opened;
 }

@@ -145,7 +145,10 @@ UninstallLog::RecordList::Entry UninstallLog::RecordList::Store(uint32_t key, ui
                                                                  std::u16string_view text) {
     // Pages are filled up to the room reserved at their start, never regrown.
     if (pages_.empty() || pages_.back().capacity() - pages_.back().size() < text.size()) {
-        pages_.emplace_back();
+        // a copy of an empty text: push_back(const WString&) is compiled
+        // once for the program, emplace_back() would be a second growth
+        const VN::WString empty;
+        pages_.push_back(empty);
         pages_.back().reserve(std::max(kPageChars, text.size()));
     }
     VN::WString& page = pages_.back();

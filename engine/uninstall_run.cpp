@@ -44,7 +44,7 @@ bool RemoveRecord(const RemovalScope& scope, const platform::RemovalBase* bases,
     ReportProgress(ProgressLine(folder ? labels.folder : labels.file, path), true);
     bool launcherFile = !folder && !launcher.empty() && platform::SamePathText(path, launcher);
     if (result == platform::RemovalResult::Failed && !launcherFile)
-        LogError((folder ? u"cannot remove the folder " : u"cannot delete ") + path, error);
+        LogError(folder ? u"cannot remove the folder " : u"cannot delete ", path, error);
     return true;
 }
 
@@ -123,9 +123,19 @@ void DeleteRegistryEntries(const DataNode& reg, const UninstallLog& log) {
             }
         }
     }
-    log.ForEachKeyFromLast([&reg](const VN::WString& text) {
+    DeleteEmptyRecordedKeys(
+        log,
+        [](const KeyRecord& record, const void* entries) {
+            return LeadsToAnEntry(*static_cast<const DataNode*>(entries), record);
+        },
+        &reg);
+}
+
+void DeleteEmptyRecordedKeys(const UninstallLog& log, bool (*wanted)(const KeyRecord& record, const void* context),
+                             const void* context) {
+    log.ForEachKeyFromLast([wanted, context](const VN::WString& text) {
         auto record = ParseKeyRecord(text);
-        if (record && LeadsToAnEntry(reg, *record))
+        if (record && wanted(*record, context))
             LogRegistryDeletion(platform::DeleteRegistryKeyIfEmpty(record->root, record->key), record->root,
                                 record->key, {});
     });

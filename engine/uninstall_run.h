@@ -5,6 +5,7 @@
 #include "engine/uninstall_log.h"
 #include "tree/data_tree.h"
 
+struct KeyRecord;
 struct SetupState;
 
 // Where this uninstallation may remove what the log records: the folder it
@@ -26,3 +27,10 @@ void RunUninstallation(SetupState& state, const DataNode* reg);
 // its values. What the system refuses to delete is logged and counted as
 // an error of the run.
 void DeleteRegistryEntries(const DataNode& reg, const UninstallLog& log);
+
+// Deletes, from the last record down, every key the log records as created
+// by the installation that `wanted` accepts, when it is empty now; what the
+// system refuses is logged and counted. The registry entries and the
+// installed-programs entry each pass their own test.
+void DeleteEmptyRecordedKeys(const UninstallLog& log, bool (*wanted)(const KeyRecord& record, const void* context),
+                             const void* context);
