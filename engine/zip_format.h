@@ -171,6 +171,11 @@ public:
     // Pointer to the next n bytes, or null (and failed) when fewer are left.
     const uint8_t* Bytes(size_t n) { return Take(n) ? data_ + pos_ - n : nullptr; }
     void Skip(size_t n) { Take(n); }
+    // Moves to an absolute position; beyond the end, the reader fails.
+    void Seek(size_t position) {
+        if (position > size_) failed_ = true;
+        if (!failed_) pos_ = position;
+    }
 
     bool Failed() const { return failed_; }
     size_t Position() const { return pos_; }
