@@ -112,7 +112,7 @@ struct ZipArchive::OpenState {
 
     bool IndexDirectory(const std::vector<uint8_t>& directory, uint32_t count);
     bool ReadCentralEntry(uint32_t index, Zip::CentralEntry* entry, std::string* name) const;
-    ExtractStatus ReadLayout(uint32_t index, EntryLayout* layout);
+    ExtractStatus ReadLayout(uint32_t index, const EntryLayout** layout);
     ExtractStatus ReadLocalHeader(uint32_t index, EntryLayout* layout);
     ExtractStatus DecodeEntry(uint32_t index);
     ExtractStatus Decode(const EntryLayout& layout, ZipPlatform::OutputFile* output);
@@ -172,16 +172,16 @@ int64_t ZipArchive::OpenState::Lookup(const std::string& wanted) const {
     });
 }
 
-ExtractStatus ZipArchive::OpenState::ReadLayout(uint32_t index, EntryLayout* layout) {
-    if (int64_t(index) == headIndex) {
-        *layout = headLayout;
-        return ExtractStatus::Ok;
+// The entry's checked layout, valid until another entry's is read: the
+// head of its data lies in the window read with it.
+ExtractStatus ZipArchive::OpenState::ReadLayout(uint32_t index, const EntryLayout** layout) {
+    if (int64_t(index) != headIndex) {
+        headIndex = -1;
+        ExtractStatus status = ReadLocalHeader(index, &headLayout);
+        if (status != ExtractStatus::Ok) return status;
+        headIndex = index;
     }
-    headIndex = -1;
-    ExtractStatus status = ReadLocalHeader(index, layout);
-    if (status != ExtractStatus::Ok) return status;
-    headLayout = *layout;
-    headIndex = index;
+    *layout = &headLayout;
     return ExtractStatus::Ok;
 }
 
@@ -237,9 +237,9 @@ ExtractStatus ZipArchive::OpenState::Decode(const EntryLayout& layout, ZipPlatfo
 }
 
 ExtractStatus ZipArchive::OpenState::DecodeEntry(uint32_t index) {
-    EntryLayout layout;
+    const EntryLayout* layout;
     ExtractStatus status = ReadLayout(index, &layout);
-    return status == ExtractStatus::Ok ? Decode(layout, nullptr) : status;
+    return status == ExtractStatus::Ok ? Decode(*layout, nullptr) : status;
 }
 
 bool ZipArchive::OpenState::ArchiveCrcIs(uint32_t expected) const {
@@ -374,9 +374,9 @@ ExtractStatus ZipArchive::VerifyPayload(uint32_t recordedCrc) {
 
 bool ZipArchive::GetEntry(uint32_t index, ZipEntry* entry) {
     if (!state_ || index >= state_->entryOffsets.size()) return false;
-    EntryLayout layout;
+    const EntryLayout* layout;
     if (state_->ReadLayout(index, &layout) != ExtractStatus::Ok) return false;
-    state_->FillRecord(index, layout, entry);
+    state_->FillRecord(index, *layout, entry);
     return true;
 }
 
@@ -392,11 +392,11 @@ ExtractStatus ZipArchive::ExtractEntryToMemory(uint32_t index, VN::MemoryStream&
     out.SetSize(0);
     if (!state_) return ExtractStatus::NotOpen;
     if (index >= state_->entryOffsets.size()) return ExtractStatus::NotFound;
-    EntryLayout layout;
+    const EntryLayout* layout;
     ExtractStatus status = state_->ReadLayout(index, &layout);
     if (status != ExtractStatus::Ok) return status;
-    uint32_t size = layout.central.uncompressedSize;
-    status = state_->reader.Start(state_->file, layout, state_->directoryStart);
+    uint32_t size = layout->central.uncompressedSize;
+    status = state_->reader.Start(state_->file, *layout, state_->directoryStart);
     if (status == ExtractStatus::Ok && size > limit) return ExtractStatus::TooLarge;
     // The buffer doubles as the data arrives, up to the stated size: a size
     // that the data does not back is never allocated.
@@ -444,12 +444,12 @@ VN::WString ZipArchive::BaseFolder() const { return state_ ? state_->baseFolder 
 ExtractStatus ZipArchive::ExtractEntryToFile(int32_t index, const VN::WString& targetName) {
     if (!state_) return ExtractStatus::NotOpen;
     if (index < 0 || uint32_t(index) >= state_->entryOffsets.size()) return ExtractStatus::NotFound;
-    EntryLayout layout;
+    const EntryLayout* layout;
     ExtractStatus status = state_->ReadLayout(uint32_t(index), &layout);
     if (status != ExtractStatus::Ok) return status;
     // the name is the caller's: only the attributes and times are needed
     ZipEntry entry;
-    state_->FillAttributesAndTimes(layout, &entry);
+    state_->FillAttributesAndTimes(*layout, &entry);
 
     if (entry.attributes & ZipPlatform::kAttrDirectory) {
         VN::WString folder = IsAbsolutePath(targetName) ? targetName : state_->baseFolder + targetName;
@@ -467,7 +467,7 @@ ExtractStatus ZipArchive::ExtractEntryToFile(int32_t index, const VN::WString& t
     if (!state_->CreateOutput(file, path.substr(0, path.size() - (targetName.size() - folderLength)), path,
                               entry.attributes))
         return ExtractStatus::CreateFailed;
-    status = state_->Decode(layout, &file);
+    status = state_->Decode(*layout, &file);
     if (status == ExtractStatus::Ok) file.SetTimes(entry.creationTime, entry.lastAccessTime, entry.lastWriteTime);
     return status;
 }
