@@ -126,8 +126,8 @@ struct ZipArchive::OpenState {
 
 // Offsets, name hashes and the name index, from the directory read whole once.
 bool ZipArchive::OpenState::IndexDirectory(const std::vector<uint8_t>& directory, uint32_t count) {
-    entryOffsets.reserve(count);
-    nameHashes.reserve(count);
+    entryOffsets.resize(count);
+    nameHashes.resize(count);
     nameIndex.Reserve(count);
     auto hashAt = [this](size_t i) { return nameHashes[i]; };
     size_t pos = 0;
@@ -136,9 +136,9 @@ bool ZipArchive::OpenState::IndexDirectory(const std::vector<uint8_t>& directory
         if (!Zip::ParseCentralEntry(directory.data() + pos, directory.size() - pos, &e)) return false;
         if (e.RecordSize() > directory.size() - pos) return false;
         uint32_t hash = HashFolded(directory.data() + pos + Zip::kCentralEntrySize, e.nameLength);
-        entryOffsets.push_back(uint32_t(pos));
-        nameHashes.push_back(hash);
-        nameIndex.Added(hash, nameHashes.size(), hashAt);
+        entryOffsets[i] = uint32_t(pos);
+        nameHashes[i] = hash;
+        nameIndex.Added(hash, i + 1, hashAt);
         pos += e.RecordSize();
     }
     return true;
