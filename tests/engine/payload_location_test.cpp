@@ -209,21 +209,21 @@ const HeaderCase kHeaderCases[] = {
      true, 0x20B, kCertificateEntry, 0, 0, 0x1600},
     {"raw data beyond 4 GB", [](std::vector<uint8_t>& b) { AddSection(b, 0xF0000000, 0xF0000000); }, true, 0x20B,
      kCertificateEntry, 0, 0, 0x1E0000000ull},
-    {"section table past the end", [](std::vector<uint8_t>& b) { PutU16(b, 0x86, 30); }, false},
+    {"section table past the end", [](std::vector<uint8_t>& b) { PutU16(b, 0x86, 30); }, false, 0, 0, 0, 0, 0},
     {"optional header size past the end", [](std::vector<uint8_t>& b) {
          PutU16(b, 0x86, 1);
          PutU16(b, 0x94, 0xFFFF);
-     }, false},
-    {"no MZ", [](std::vector<uint8_t>& b) { b[1] = 'X'; }, false},
-    {"PE offset past the end", [](std::vector<uint8_t>& b) { PutU32(b, 0x3C, 1024); }, false},
-    {"PE offset at the last bytes", [](std::vector<uint8_t>& b) { PutU32(b, 0x3C, 1022); }, false},
-    {"PE offset far beyond", [](std::vector<uint8_t>& b) { PutU32(b, 0x3C, 0xFFFFFFF0); }, false},
-    {"wrong PE signature", [](std::vector<uint8_t>& b) { b[0x81] = 'F'; }, false},
-    {"unknown magic", [](std::vector<uint8_t>& b) { PutU16(b, 0x98, 0x107); }, false},
-    {"certificate entry cut off", [](std::vector<uint8_t>& b) { b.resize(kCertificateEntry + 7); }, false},
+     }, false, 0, 0, 0, 0, 0},
+    {"no MZ", [](std::vector<uint8_t>& b) { b[1] = 'X'; }, false, 0, 0, 0, 0, 0},
+    {"PE offset past the end", [](std::vector<uint8_t>& b) { PutU32(b, 0x3C, 1024); }, false, 0, 0, 0, 0, 0},
+    {"PE offset at the last bytes", [](std::vector<uint8_t>& b) { PutU32(b, 0x3C, 1022); }, false, 0, 0, 0, 0, 0},
+    {"PE offset far beyond", [](std::vector<uint8_t>& b) { PutU32(b, 0x3C, 0xFFFFFFF0); }, false, 0, 0, 0, 0, 0},
+    {"wrong PE signature", [](std::vector<uint8_t>& b) { b[0x81] = 'F'; }, false, 0, 0, 0, 0, 0},
+    {"unknown magic", [](std::vector<uint8_t>& b) { PutU16(b, 0x98, 0x107); }, false, 0, 0, 0, 0, 0},
+    {"certificate entry cut off", [](std::vector<uint8_t>& b) { b.resize(kCertificateEntry + 7); }, false, 0, 0, 0, 0, 0},
     {"certificate entry just there", [](std::vector<uint8_t>& b) { b.resize(kCertificateEntry + 8); }, true, 0x20B,
      kCertificateEntry, 0, 0, 1024},
-    {"shorter than the PE offset field", [](std::vector<uint8_t>& b) { b.resize(0x3E); }, false},
+    {"shorter than the PE offset field", [](std::vector<uint8_t>& b) { b.resize(0x3E); }, false, 0, 0, 0, 0, 0},
 };
 
 TEST(PeHeaders, FieldsAndDamagedHeaders) {
