@@ -5,7 +5,6 @@
 
 namespace {
 VN::WString g_modulePath;
-VN::WString g_moduleDir;
 }  // namespace
 
 const VN::WString& GetModulePath() {
@@ -17,9 +16,8 @@ const VN::WString& GetModulePath() {
     return g_modulePath;
 }
 
-const VN::WString& GetModuleDir() {
-    if (g_moduleDir.empty()) g_moduleDir = RemoveFileSpec(GetModulePath());
-    return g_moduleDir;
-}
+// Derived when asked (twice in a run at most): no second process-wide
+// string to construct at start-up.
+VN::WString GetModuleDir() { return RemoveFileSpec(GetModulePath()); }
 
 VN::WString GetProjectFolder() { return JoinPath(GetModuleDir(), u"Project\\"); }

@@ -11,13 +11,14 @@ bool IsLowerHex(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c
 }  // namespace
 
 VN::WString PrivateFolderName(const uint8_t (&random)[kPrivateFolderRandomBytes]) {
-    static const char16_t digits[] = u"0123456789abcdef";
-    VN::WString name(kPrefix);
-    for (uint8_t byte : random) {
-        name += digits[byte >> 4];
-        name += digits[byte & 15];
+    // spelt out in place and made a string once
+    char16_t name[kNameLength];
+    kPrefix.copy(name, kPrefix.size());
+    for (size_t i = 0; i < kPrivateFolderRandomBytes; ++i) {
+        name[kPrefix.size() + 2 * i] = u"0123456789abcdef"[random[i] >> 4];
+        name[kPrefix.size() + 2 * i + 1] = u"0123456789abcdef"[random[i] & 15];
     }
-    return name;
+    return VN::WString(name, kNameLength);
 }
 
 bool IsPrivateFolderName(std::u16string_view name) {

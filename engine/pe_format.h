@@ -65,11 +65,13 @@ struct Headers {
 // Reads the headers from the first bytes of a file; false when they are not
 // a PE program's or reach beyond `size`.
 inline bool ParseHeaders(const uint8_t* data, size_t size, Headers* h) {
-    Zip::ByteReader at3c(data, size);
-    at3c.Skip(kSignatureOffsetField);
-    uint32_t pe = at3c.U32();
-    if (at3c.Failed() || size < 2 || data[0] != 'M' || data[1] != 'Z' || pe >= size) return false;
-    Zip::ByteReader r(data + pe, size - pe);
+    if (size < 2 || data[0] != 'M' || data[1] != 'Z') return false;
+    // One reader walks the headers; a field beyond `size` fails it, and a
+    // failed reader yields zeros, which no signature or magic equals.
+    Zip::ByteReader r(data, size);
+    r.Seek(kSignatureOffsetField);
+    size_t pe = r.U32();
+    r.Seek(pe);
     if (r.U32() != kSignature) return false;
     h->machine = r.U16();
     uint16_t sectionCount = r.U16();
@@ -78,34 +80,30 @@ inline bool ParseHeaders(const uint8_t* data, size_t size, Headers* h) {
     r.Skip(2);
     h->magic = r.U16();
     if (h->magic != kMagicPe32 && h->magic != kMagicPe32Plus) return false;
-    uint64_t optional = uint64_t(pe) + 24;
-    uint64_t directories = optional + (h->magic == kMagicPe32 ? 96 : 112);
+    size_t optional = pe + 24;
+    size_t directories = optional + (h->magic == kMagicPe32 ? 96 : 112);
     if (directories + kCertificateDirectory * 8 + 8 > size) return false;
     h->checksumOffset = uint32_t(optional + 64);
     h->certificateEntryOffset = uint32_t(directories + kCertificateDirectory * 8);
+    r.Seek(optional + 60);
+    h->imageEnd = r.U32();
     // The count of directories sits just before them.
-    Zip::ByteReader d(data, size);
-    d.Skip(size_t(optional + 60));
-    h->imageEnd = d.U32();
-    d.Skip(size_t(directories - 4 - (optional + 64)));
-    uint32_t directoryCount = d.U32();
-    if (directoryCount > kCertificateDirectory) {
-        d.Skip(kCertificateDirectory * 8);
-        h->certificateTable = d.U32();
-        h->certificateTableSize = d.U32();
-    } else {
-        h->certificateTable = h->certificateTableSize = 0;
+    r.Seek(directories - 4);
+    h->certificateTable = h->certificateTableSize = 0;
+    if (r.U32() > kCertificateDirectory) {
+        r.Seek(h->certificateEntryOffset);
+        h->certificateTable = r.U32();
+        h->certificateTableSize = r.U32();
     }
-    Zip::ByteReader sections(data, size);
-    sections.Skip(size_t(optional + optionalSize));
+    r.Seek(optional + optionalSize);
     for (uint16_t i = 0; i < sectionCount; ++i) {
-        sections.Skip(16);
-        uint64_t rawSize = sections.U32();
-        uint64_t rawStart = sections.U32();
-        sections.Skip(16);
+        r.Skip(16);
+        uint64_t rawSize = r.U32();
+        uint64_t rawStart = r.U32();
+        r.Skip(16);
         if (rawSize > 0 && rawStart + rawSize > h->imageEnd) h->imageEnd = rawStart + rawSize;
     }
-    return !d.Failed() && !r.Failed() && !sections.Failed();
+    return !r.Failed();
 }
 
 struct CertificateEntry {
@@ -123,7 +121,7 @@ inline bool ParseCertificateEntry(const uint8_t* data, size_t size, CertificateE
     uint8_t tag = r.U8();
     uint8_t first = r.U8();
     if (r.Failed() || tag != 0x30) return false;
-    uint64_t content = first;
+    uint32_t content = first;  // at most 4 length bytes: fits
     uint32_t lengthBytes = 0;
     if (first >= 0x80) {
         lengthBytes = first - 0x80u;
@@ -132,7 +130,7 @@ inline bool ParseCertificateEntry(const uint8_t* data, size_t size, CertificateE
         for (uint32_t i = 0; i < lengthBytes; ++i) content = (content << 8) | r.U8();
         if (r.Failed()) return false;
     }
-    e->signatureSize = 2 + lengthBytes + content;
+    e->signatureSize = 2 + lengthBytes + uint64_t(content);
     return true;
 }
 

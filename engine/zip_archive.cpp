@@ -112,20 +112,22 @@ struct ZipArchive::OpenState {
 
     bool IndexDirectory(const std::vector<uint8_t>& directory, uint32_t count);
     bool ReadCentralEntry(uint32_t index, Zip::CentralEntry* entry, std::string* name) const;
-    ExtractStatus ReadLayout(uint32_t index, EntryLayout* layout);
+    ExtractStatus ReadLayout(uint32_t index, const EntryLayout** layout);
     ExtractStatus ReadLocalHeader(uint32_t index, EntryLayout* layout);
     ExtractStatus DecodeEntry(uint32_t index);
+    ExtractStatus Decode(const EntryLayout& layout, ZipPlatform::OutputFile* output);
     bool ArchiveCrcIs(uint32_t expected) const;
     bool CreateOutput(ZipPlatform::OutputFile& file, const VN::WString& folder, const VN::WString& path,
                       uint32_t attributes);
     void FillRecord(uint32_t index, const EntryLayout& layout, ZipEntry* record) const;
+    void FillAttributesAndTimes(const EntryLayout& layout, ZipEntry* record) const;
     int64_t Lookup(const std::string& wanted) const;
 };
 
 // Offsets, name hashes and the name index, from the directory read whole once.
 bool ZipArchive::OpenState::IndexDirectory(const std::vector<uint8_t>& directory, uint32_t count) {
-    entryOffsets.reserve(count);
-    nameHashes.reserve(count);
+    entryOffsets.resize(count);
+    nameHashes.resize(count);
     nameIndex.Reserve(count);
     auto hashAt = [this](size_t i) { return nameHashes[i]; };
     size_t pos = 0;
@@ -134,9 +136,9 @@ bool ZipArchive::OpenState::IndexDirectory(const std::vector<uint8_t>& directory
         if (!Zip::ParseCentralEntry(directory.data() + pos, directory.size() - pos, &e)) return false;
         if (e.RecordSize() > directory.size() - pos) return false;
         uint32_t hash = HashFolded(directory.data() + pos + Zip::kCentralEntrySize, e.nameLength);
-        entryOffsets.push_back(uint32_t(pos));
-        nameHashes.push_back(hash);
-        nameIndex.Added(hash, nameHashes.size(), hashAt);
+        entryOffsets[i] = uint32_t(pos);
+        nameHashes[i] = hash;
+        nameIndex.Added(hash, i + 1, hashAt);
         pos += e.RecordSize();
     }
     return true;
@@ -170,16 +172,16 @@ int64_t ZipArchive::OpenState::Lookup(const std::string& wanted) const {
     });
 }
 
-ExtractStatus ZipArchive::OpenState::ReadLayout(uint32_t index, EntryLayout* layout) {
-    if (int64_t(index) == headIndex) {
-        *layout = headLayout;
-        return ExtractStatus::Ok;
+// The entry's checked layout, valid until another entry's is read: the
+// head of its data lies in the window read with it.
+ExtractStatus ZipArchive::OpenState::ReadLayout(uint32_t index, const EntryLayout** layout) {
+    if (int64_t(index) != headIndex) {
+        headIndex = -1;
+        ExtractStatus status = ReadLocalHeader(index, &headLayout);
+        if (status != ExtractStatus::Ok) return status;
+        headIndex = index;
     }
-    headIndex = -1;
-    ExtractStatus status = ReadLocalHeader(index, layout);
-    if (status != ExtractStatus::Ok) return status;
-    headLayout = *layout;
-    headIndex = index;
+    *layout = &headLayout;
     return ExtractStatus::Ok;
 }
 
@@ -220,17 +222,24 @@ ExtractStatus ZipArchive::OpenState::ReadLocalHeader(uint32_t index, EntryLayout
     return ExtractStatus::Ok;
 }
 
-// The whole member decoded and its CRC-32 checked; the bytes go nowhere.
-ExtractStatus ZipArchive::OpenState::DecodeEntry(uint32_t index) {
-    EntryLayout layout;
-    ExtractStatus status = ReadLayout(index, &layout);
-    if (status == ExtractStatus::Ok) status = reader.Start(file, layout, directoryStart);
+// The whole member decoded block by block and its CRC-32 checked; each
+// block goes to `output`, or nowhere when there is none (the payload
+// check). A failed start leaves the output file empty.
+ExtractStatus ZipArchive::OpenState::Decode(const EntryLayout& layout, ZipPlatform::OutputFile* output) {
+    ExtractStatus status = reader.Start(file, layout, directoryStart);
     if (outputBuffer.empty()) outputBuffer.resize(kStreamBlockSize);
     while (status == ExtractStatus::Ok && !reader.Finished()) {
         uint32_t produced = 0;
         status = reader.Read(outputBuffer.data(), kStreamBlockSize, &produced);
+        if (output && produced > 0 && !output->Write(outputBuffer.data(), produced)) return ExtractStatus::WriteError;
     }
     return status;
+}
+
+ExtractStatus ZipArchive::OpenState::DecodeEntry(uint32_t index) {
+    const EntryLayout* layout;
+    ExtractStatus status = ReadLayout(index, &layout);
+    return status == ExtractStatus::Ok ? Decode(*layout, nullptr) : status;
 }
 
 bool ZipArchive::OpenState::ArchiveCrcIs(uint32_t expected) const {
@@ -248,6 +257,7 @@ bool ZipArchive::OpenState::ArchiveCrcIs(uint32_t expected) const {
 void ZipArchive::OpenState::FillRecord(uint32_t index, const EntryLayout& layout, ZipEntry* record) const {
     const Zip::CentralEntry& e = layout.central;
     record->index = int32_t(index);
+    FillAttributesAndTimes(layout, record);
     // UTF-8 with the UTF-8 flag (bit 11), as vnpack writes every name beyond
     // ASCII; a name without the flag is read as UTF-8 too rather than as code
     // page 437: vnpack leaves the flag off ASCII names only, which read alike
@@ -258,6 +268,15 @@ void ZipArchive::OpenState::FillRecord(uint32_t index, const EntryLayout& layout
         if (name.back() >= 0xD800 && name.back() <= 0xDBFF) name.pop_back();  // half a pair is no character
     }
     record->name = CleanEntryName(std::move(name));
+    record->compressedSize = e.compressedSize;
+    record->uncompressedSize = e.uncompressedSize;
+    record->method = e.method;
+    record->crc32 = e.crc32;
+}
+
+// What a file extraction sets besides the data.
+void ZipArchive::OpenState::FillAttributesAndTimes(const EntryLayout& layout, ZipEntry* record) const {
+    const Zip::CentralEntry& e = layout.central;
     record->attributes = AttributesFromHost(e.Host(), e.externalAttributes);
     // The local time conversion asks the system; skipped when the extended
     // times replace all three.
@@ -271,10 +290,6 @@ void ZipArchive::OpenState::FillRecord(uint32_t index, const EntryLayout& layout
         if (t.present & Zip::kTimeAccess) record->lastAccessTime = Zip::UnixTimeToFileTime(t.access);
         if (t.present & Zip::kTimeCreation) record->creationTime = Zip::UnixTimeToFileTime(t.creation);
     }
-    record->compressedSize = e.compressedSize;
-    record->uncompressedSize = e.uncompressedSize;
-    record->method = e.method;
-    record->crc32 = e.crc32;
 }
 
 // The folder is made sure of unless the previous file went there too; when
@@ -359,9 +374,9 @@ ExtractStatus ZipArchive::VerifyPayload(uint32_t recordedCrc) {
 
 bool ZipArchive::GetEntry(uint32_t index, ZipEntry* entry) {
     if (!state_ || index >= state_->entryOffsets.size()) return false;
-    EntryLayout layout;
+    const EntryLayout* layout;
     if (state_->ReadLayout(index, &layout) != ExtractStatus::Ok) return false;
-    state_->FillRecord(index, layout, entry);
+    state_->FillRecord(index, *layout, entry);
     return true;
 }
 
@@ -377,11 +392,11 @@ ExtractStatus ZipArchive::ExtractEntryToMemory(uint32_t index, VN::MemoryStream&
     out.SetSize(0);
     if (!state_) return ExtractStatus::NotOpen;
     if (index >= state_->entryOffsets.size()) return ExtractStatus::NotFound;
-    EntryLayout layout;
+    const EntryLayout* layout;
     ExtractStatus status = state_->ReadLayout(index, &layout);
     if (status != ExtractStatus::Ok) return status;
-    uint32_t size = layout.central.uncompressedSize;
-    status = state_->reader.Start(state_->file, layout, state_->directoryStart);
+    uint32_t size = layout->central.uncompressedSize;
+    status = state_->reader.Start(state_->file, *layout, state_->directoryStart);
     if (status == ExtractStatus::Ok && size > limit) return ExtractStatus::TooLarge;
     // The buffer doubles as the data arrives, up to the stated size: a size
     // that the data does not back is never allocated.
@@ -429,11 +444,12 @@ VN::WString ZipArchive::BaseFolder() const { return state_ ? state_->baseFolder 
 ExtractStatus ZipArchive::ExtractEntryToFile(int32_t index, const VN::WString& targetName) {
     if (!state_) return ExtractStatus::NotOpen;
     if (index < 0 || uint32_t(index) >= state_->entryOffsets.size()) return ExtractStatus::NotFound;
-    EntryLayout layout;
+    const EntryLayout* layout;
     ExtractStatus status = state_->ReadLayout(uint32_t(index), &layout);
     if (status != ExtractStatus::Ok) return status;
+    // the name is the caller's: only the attributes and times are needed
     ZipEntry entry;
-    state_->FillRecord(uint32_t(index), layout, &entry);
+    state_->FillAttributesAndTimes(*layout, &entry);
 
     if (entry.attributes & ZipPlatform::kAttrDirectory) {
         VN::WString folder = IsAbsolutePath(targetName) ? targetName : state_->baseFolder + targetName;
@@ -442,22 +458,16 @@ ExtractStatus ZipArchive::ExtractEntryToFile(int32_t index, const VN::WString& t
                                                                             : ExtractStatus::CreateFailed;
     }
 
-    size_t lastSeparator = targetName.find_last_of(u"\\/");
-    VN::WString folderPart = lastSeparator == VN::WString::npos ? VN::WString() : targetName.substr(0, lastSeparator + 1);
-    bool absolute = IsAbsolutePath(folderPart);
+    // The folder is the path up to its last separator: one joined path
+    // serves both.
+    size_t folderLength = targetName.find_last_of(u"\\/") + 1;  // 0 without a separator
+    bool absolute = IsAbsolutePath(std::u16string_view(targetName).substr(0, folderLength));
+    VN::WString path = absolute ? targetName : state_->baseFolder + targetName;
     ZipPlatform::OutputFile file;
-    if (!state_->CreateOutput(file, absolute ? folderPart : state_->baseFolder + folderPart,
-                              absolute ? targetName : state_->baseFolder + targetName, entry.attributes))
+    if (!state_->CreateOutput(file, path.substr(0, path.size() - (targetName.size() - folderLength)), path,
+                              entry.attributes))
         return ExtractStatus::CreateFailed;
-    status = state_->reader.Start(state_->file, layout, state_->directoryStart);
-    if (status != ExtractStatus::Ok) return status;  // the created file stays, empty
-    if (state_->outputBuffer.empty()) state_->outputBuffer.resize(kStreamBlockSize);
-    while (!state_->reader.Finished()) {
-        uint32_t produced = 0;
-        status = state_->reader.Read(state_->outputBuffer.data(), kStreamBlockSize, &produced);
-        if (produced > 0 && !file.Write(state_->outputBuffer.data(), produced)) return ExtractStatus::WriteError;
-        if (status != ExtractStatus::Ok) return status;
-    }
-    file.SetTimes(entry.creationTime, entry.lastAccessTime, entry.lastWriteTime);
-    return ExtractStatus::Ok;
+    status = state_->Decode(*layout, &file);
+    if (status == ExtractStatus::Ok) file.SetTimes(entry.creationTime, entry.lastAccessTime, entry.lastWriteTime);
+    return status;
 }

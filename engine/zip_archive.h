@@ -57,7 +57,7 @@ struct ZipEntry {
 class ZipArchive {
 public:
     ZipArchive();
-    virtual ~ZipArchive();
+    ~ZipArchive();
     ZipArchive(const ZipArchive&) = delete;
     ZipArchive& operator=(const ZipArchive&) = delete;
 

@@ -10,18 +10,10 @@ namespace ZipRead {
 
 namespace {
 
-// Deflate cannot expand more than 1032:1; a size beyond that is a lie that
-// would only make extraction into memory allocate too much.
+// Deflate cannot expand more than 1032:1.
 constexpr uint64_t kMaxDeflateRatio = 1032;
 
 }  // namespace
-
-bool IsPlausibleSize(const Zip::CentralEntry& e, uint64_t dataLimit) {
-    if (e.compressedSize > dataLimit) return false;
-    uint64_t most = e.method == Zip::kMethodStored ? e.compressedSize
-                                                   : uint64_t(e.compressedSize) * kMaxDeflateRatio + 1024;
-    return e.uncompressedSize <= most;
-}
 
 EntryReader::EntryReader() = default;
 
@@ -33,8 +25,13 @@ ExtractStatus EntryReader::Start(VN::FileHandle file, const EntryLayout& layout,
     if (e.flags & Zip::kFlagEncrypted) return ExtractStatus::Unsupported;
     if (e.method != Zip::kMethodStored && e.method != Zip::kMethodDeflate) return ExtractStatus::Unsupported;
     if (layout.dataStart + e.compressedSize > dataLimit) return ExtractStatus::DataError;
-    if (e.method == Zip::kMethodStored && e.compressedSize != e.uncompressedSize) return ExtractStatus::DataError;
-    if (!IsPlausibleSize(e, dataLimit)) return ExtractStatus::DataError;
+    // Stored data is its own size; a deflated size beyond what its data can
+    // expand to is a lie that would only make extraction into memory
+    // allocate too much.
+    bool sizesAgree = e.method == Zip::kMethodStored
+                          ? e.compressedSize == e.uncompressedSize
+                          : e.uncompressedSize <= uint64_t(e.compressedSize) * kMaxDeflateRatio + 1024;
+    if (!sizesAgree) return ExtractStatus::DataError;
     if (e.method == Zip::kMethodDeflate) inflater_.Start(&EntryReader::PullInput, this);
     if (input_.empty()) input_.resize(kStreamBlockSize);
     file_ = file;

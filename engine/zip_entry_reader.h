@@ -33,9 +33,6 @@ struct EntryLayout {
     Zip::ExtendedTime extendedTime;
 };
 
-// Whether the directory's sizes could describe data that ends by `dataLimit`.
-bool IsPlausibleSize(const Zip::CentralEntry& e, uint64_t dataLimit);
-
 // The one entry being decompressed: reads compressed blocks through the
 // handle and yields uncompressed bytes with their CRC-32 checked at the end.
 class EntryReader {

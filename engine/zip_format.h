@@ -1,8 +1,11 @@
 // zip_format.h -- the payload's on-disk layout: ZIP records and the executable's trailer
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 
 /* A setup executable, all integers little-endian:
 
@@ -168,6 +171,11 @@ public:
     // Pointer to the next n bytes, or null (and failed) when fewer are left.
     const uint8_t* Bytes(size_t n) { return Take(n) ? data_ + pos_ - n : nullptr; }
     void Skip(size_t n) { Take(n); }
+    // Moves to an absolute position; beyond the end, the reader fails.
+    void Seek(size_t position) {
+        if (position > size_) failed_ = true;
+        if (!failed_) pos_ = position;
+    }
 
     bool Failed() const { return failed_; }
     size_t Position() const { return pos_; }
@@ -207,120 +215,130 @@ private:
     uint8_t* p_;
 };
 
-// Parse helpers: false when the signature is wrong or the bytes run short.
-// They read the fixed part only; names and extra fields follow it.
+// Each record's fixed fields in file order, after its signature: a byte
+// per field, the offset of the struct member it fills times two, plus one
+// for a 4-byte field (else 2 bytes). One table per record serves reading and
+// writing, so the two cannot disagree about the layout drawn above.
+using Field = uint8_t;
+constexpr Field U16At(size_t member) { return Field(member * 2); }
+constexpr Field U32At(size_t member) { return Field(member * 2 + 1); }
+constexpr uint32_t FieldWidth(Field f) { return (f & 1) ? 4 : 2; }
+constexpr size_t FieldMember(Field f) { return f >> 1; }
+
+constexpr Field kLocalHeaderFields[] = {
+    U16At(offsetof(LocalHeader, versionNeeded)),  U16At(offsetof(LocalHeader, flags)),
+    U16At(offsetof(LocalHeader, method)),         U16At(offsetof(LocalHeader, dosTime)),
+    U16At(offsetof(LocalHeader, dosDate)),        U32At(offsetof(LocalHeader, crc32)),
+    U32At(offsetof(LocalHeader, compressedSize)), U32At(offsetof(LocalHeader, uncompressedSize)),
+    U16At(offsetof(LocalHeader, nameLength)),     U16At(offsetof(LocalHeader, extraLength)),
+};
+
+constexpr Field kCentralEntryFields[] = {
+    U16At(offsetof(CentralEntry, versionMadeBy)),      U16At(offsetof(CentralEntry, versionNeeded)),
+    U16At(offsetof(CentralEntry, flags)),              U16At(offsetof(CentralEntry, method)),
+    U16At(offsetof(CentralEntry, dosTime)),            U16At(offsetof(CentralEntry, dosDate)),
+    U32At(offsetof(CentralEntry, crc32)),              U32At(offsetof(CentralEntry, compressedSize)),
+    U32At(offsetof(CentralEntry, uncompressedSize)),   U16At(offsetof(CentralEntry, nameLength)),
+    U16At(offsetof(CentralEntry, extraLength)),        U16At(offsetof(CentralEntry, commentLength)),
+    U16At(offsetof(CentralEntry, diskStart)),          U16At(offsetof(CentralEntry, internalAttributes)),
+    U32At(offsetof(CentralEntry, externalAttributes)), U32At(offsetof(CentralEntry, localHeaderOffset)),
+};
+
+constexpr Field kEndRecordFields[] = {
+    U16At(offsetof(EndRecord, diskNumber)),    U16At(offsetof(EndRecord, directoryDisk)),
+    U16At(offsetof(EndRecord, entriesOnDisk)), U16At(offsetof(EndRecord, entriesTotal)),
+    U32At(offsetof(EndRecord, directorySize)), U32At(offsetof(EndRecord, directoryOffset)),
+    U16At(offsetof(EndRecord, commentLength)),
+};
+
+constexpr Field kTrailerFields[] = {
+    U32At(offsetof(Trailer, archivePosition)), U32At(offsetof(Trailer, archiveCrc)), U32At(offsetof(Trailer, mode))};
+
+template <size_t N>
+constexpr uint32_t FieldBytes(const Field (&fields)[N]) {
+    uint32_t bytes = 0;
+    for (Field f : fields) bytes += FieldWidth(f);
+    return bytes;
+}
+static_assert(4 + FieldBytes(kLocalHeaderFields) == kLocalHeaderSize, "local header layout");
+static_assert(4 + FieldBytes(kCentralEntryFields) == kCentralEntrySize, "central entry layout");
+static_assert(4 + FieldBytes(kEndRecordFields) == kEndRecordSize, "end record layout");
+static_assert(FieldBytes(kTrailerFields) == kTrailerSize, "trailer layout");
+
+// The records are little-endian, as is every machine the setup program and
+// its tools run on: a field's bytes are the member's bytes.
+static_assert(std::endian::native == std::endian::little, "records are copied byte for byte");
+
+// Fills the record's fields from `data` when `size` bytes hold them all;
+// one routine for every record, one size check per record.
+inline bool ReadFields(const uint8_t* data, size_t size, const Field* fields, size_t count, void* record) {
+    size_t need = 0;
+    for (size_t i = 0; i < count; ++i) need += FieldWidth(fields[i]);
+    if (size < need) return false;
+    for (size_t i = 0; i < count; ++i) {
+        uint8_t* member = static_cast<uint8_t*>(record) + FieldMember(fields[i]);
+        if (FieldWidth(fields[i]) == 2)
+            std::memcpy(member, data, 2);
+        else
+            std::memcpy(member, data, 4);
+        data += FieldWidth(fields[i]);
+    }
+    return true;
+}
+
+inline void WriteFields(const void* record, const Field* fields, size_t count, uint8_t* out) {
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* member = static_cast<const uint8_t*>(record) + FieldMember(fields[i]);
+        std::memcpy(out, member, FieldWidth(fields[i]));
+        out += FieldWidth(fields[i]);
+    }
+}
+
+// A record with its signature: false when the signature differs or the
+// bytes run short of its fixed part. Names and extra fields follow that part.
+inline bool ParseSigned(const uint8_t* data, size_t size, uint32_t signature, const Field* fields, size_t count,
+                        void* record) {
+    if (size < 4) return false;
+    uint32_t found;
+    std::memcpy(&found, data, 4);
+    return found == signature && ReadFields(data + 4, size - 4, fields, count, record);
+}
+
+inline void SerializeSigned(const void* record, uint32_t signature, const Field* fields, size_t count, uint8_t* out) {
+    std::memcpy(out, &signature, 4);
+    WriteFields(record, fields, count, out + 4);
+}
+
 inline bool ParseLocalHeader(const uint8_t* data, size_t size, LocalHeader* h) {
-    ByteReader r(data, size);
-    if (r.U32() != kLocalHeaderSignature) return false;
-    h->versionNeeded = r.U16();
-    h->flags = r.U16();
-    h->method = r.U16();
-    h->dosTime = r.U16();
-    h->dosDate = r.U16();
-    h->crc32 = r.U32();
-    h->compressedSize = r.U32();
-    h->uncompressedSize = r.U32();
-    h->nameLength = r.U16();
-    h->extraLength = r.U16();
-    return !r.Failed();
+    return ParseSigned(data, size, kLocalHeaderSignature, kLocalHeaderFields, std::size(kLocalHeaderFields), h);
 }
 
 inline bool ParseCentralEntry(const uint8_t* data, size_t size, CentralEntry* e) {
-    ByteReader r(data, size);
-    if (r.U32() != kCentralEntrySignature) return false;
-    e->versionMadeBy = r.U16();
-    e->versionNeeded = r.U16();
-    e->flags = r.U16();
-    e->method = r.U16();
-    e->dosTime = r.U16();
-    e->dosDate = r.U16();
-    e->crc32 = r.U32();
-    e->compressedSize = r.U32();
-    e->uncompressedSize = r.U32();
-    e->nameLength = r.U16();
-    e->extraLength = r.U16();
-    e->commentLength = r.U16();
-    e->diskStart = r.U16();
-    e->internalAttributes = r.U16();
-    e->externalAttributes = r.U32();
-    e->localHeaderOffset = r.U32();
-    return !r.Failed();
+    return ParseSigned(data, size, kCentralEntrySignature, kCentralEntryFields, std::size(kCentralEntryFields), e);
 }
 
 inline bool ParseEndRecord(const uint8_t* data, size_t size, EndRecord* e) {
-    ByteReader r(data, size);
-    if (r.U32() != kEndRecordSignature) return false;
-    e->diskNumber = r.U16();
-    e->directoryDisk = r.U16();
-    e->entriesOnDisk = r.U16();
-    e->entriesTotal = r.U16();
-    e->directorySize = r.U32();
-    e->directoryOffset = r.U32();
-    e->commentLength = r.U16();
-    return !r.Failed();
+    return ParseSigned(data, size, kEndRecordSignature, kEndRecordFields, std::size(kEndRecordFields), e);
 }
 
 inline bool ParseTrailer(const uint8_t* data, size_t size, Trailer* t) {
-    ByteReader r(data, size);
-    t->archivePosition = r.U32();
-    t->archiveCrc = r.U32();
-    t->mode = r.U32();
-    return !r.Failed();
+    return ReadFields(data, size, kTrailerFields, std::size(kTrailerFields), t);
 }
 
 inline void SerializeLocalHeader(const LocalHeader& h, uint8_t out[kLocalHeaderSize]) {
-    ByteWriter w(out);
-    w.U32(kLocalHeaderSignature);
-    w.U16(h.versionNeeded);
-    w.U16(h.flags);
-    w.U16(h.method);
-    w.U16(h.dosTime);
-    w.U16(h.dosDate);
-    w.U32(h.crc32);
-    w.U32(h.compressedSize);
-    w.U32(h.uncompressedSize);
-    w.U16(h.nameLength);
-    w.U16(h.extraLength);
+    SerializeSigned(&h, kLocalHeaderSignature, kLocalHeaderFields, std::size(kLocalHeaderFields), out);
 }
 
 inline void SerializeCentralEntry(const CentralEntry& e, uint8_t out[kCentralEntrySize]) {
-    ByteWriter w(out);
-    w.U32(kCentralEntrySignature);
-    w.U16(e.versionMadeBy);
-    w.U16(e.versionNeeded);
-    w.U16(e.flags);
-    w.U16(e.method);
-    w.U16(e.dosTime);
-    w.U16(e.dosDate);
-    w.U32(e.crc32);
-    w.U32(e.compressedSize);
-    w.U32(e.uncompressedSize);
-    w.U16(e.nameLength);
-    w.U16(e.extraLength);
-    w.U16(e.commentLength);
-    w.U16(e.diskStart);
-    w.U16(e.internalAttributes);
-    w.U32(e.externalAttributes);
-    w.U32(e.localHeaderOffset);
+    SerializeSigned(&e, kCentralEntrySignature, kCentralEntryFields, std::size(kCentralEntryFields), out);
 }
 
 inline void SerializeEndRecord(const EndRecord& e, uint8_t out[kEndRecordSize]) {
-    ByteWriter w(out);
-    w.U32(kEndRecordSignature);
-    w.U16(e.diskNumber);
-    w.U16(e.directoryDisk);
-    w.U16(e.entriesOnDisk);
-    w.U16(e.entriesTotal);
-    w.U32(e.directorySize);
-    w.U32(e.directoryOffset);
-    w.U16(e.commentLength);
+    SerializeSigned(&e, kEndRecordSignature, kEndRecordFields, std::size(kEndRecordFields), out);
 }
 
 inline void SerializeTrailer(const Trailer& t, uint8_t out[kTrailerSize]) {
-    ByteWriter w(out);
-    w.U32(t.archivePosition);
-    w.U32(t.archiveCrc);
-    w.U32(t.mode);
+    WriteFields(&t, kTrailerFields, std::size(kTrailerFields), out);
 }
 
 // Times of an extended-timestamp block, as Unix seconds, with the flags of

@@ -148,3 +148,100 @@ TEST(PayloadLocation, TrailerOnlyBeforeTheCertificateTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// The headers of ProgramImage with one change each, and what the parser
+// makes of them. Offsets: PE signature at 0x80, optional header at 0x98,
+// its data directories at 0x98 + 112 (PE32+) or + 96 (PE32).
+struct HeaderCase {
+    const char* what;
+    void (*change)(std::vector<uint8_t>&);
+    bool parsed;
+    uint16_t magic;
+    uint32_t certificateEntryOffset;
+    uint32_t certificateTable;
+    uint32_t certificateTableSize;
+    uint64_t imageEnd;
+};
+
+void PutU16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
+    b[at] = uint8_t(v);
+    b[at + 1] = uint8_t(v >> 8);
+}
+
+// One section table entry after an optional header of 0xF0 bytes.
+void AddSection(std::vector<uint8_t>& b, uint32_t rawSize, uint32_t rawStart) {
+    PutU16(b, 0x86, uint16_t(b[0x86] | (b[0x87] << 8)) + 1);
+    PutU16(b, 0x94, 0xF0);
+    size_t entry = 0x98 + 0xF0 + 40 * (b[0x86] - 1);
+    PutU32(b, entry + 16, rawSize);
+    PutU32(b, entry + 20, rawStart);
+}
+
+const HeaderCase kHeaderCases[] = {
+    {"PE32+ as made", [](std::vector<uint8_t>&) {}, true, 0x20B, 0x98 + 112 + 32, 0, 0, 1024},
+    {"PE32: directories 16 bytes earlier",
+     [](std::vector<uint8_t>& b) {
+         PutU16(b, 0x98, 0x10B);
+         PutU32(b, 0x98 + 92, 16);
+     },
+     true, 0x10B, 0x98 + 96 + 32, 0, 0, 1024},
+    {"signed: the certificate directory read",
+     [](std::vector<uint8_t>& b) {
+         PutU32(b, kCertificateEntry, 4096);
+         PutU32(b, kCertificateEntry + 4, 600);
+     },
+     true, 0x20B, kCertificateEntry, 4096, 600, 1024},
+    {"four directories: no certificate entry, whatever follows",
+     [](std::vector<uint8_t>& b) {
+         PutU32(b, 0x98 + 108, 4);
+         PutU32(b, kCertificateEntry, 4096);
+         PutU32(b, kCertificateEntry + 4, 600);
+     },
+     true, 0x20B, kCertificateEntry, 0, 0, 1024},
+    {"sections: the last raw data ends the image, empty ones count not",
+     [](std::vector<uint8_t>& b) {
+         AddSection(b, 0x200, 0x400);
+         AddSection(b, 0x1000, 0x600);
+         AddSection(b, 0, 0x100000);
+     },
+     true, 0x20B, kCertificateEntry, 0, 0, 0x1600},
+    {"raw data beyond 4 GB", [](std::vector<uint8_t>& b) { AddSection(b, 0xF0000000, 0xF0000000); }, true, 0x20B,
+     kCertificateEntry, 0, 0, 0x1E0000000ull},
+    {"section table past the end", [](std::vector<uint8_t>& b) { PutU16(b, 0x86, 30); }, false, 0, 0, 0, 0, 0},
+    {"optional header size past the end", [](std::vector<uint8_t>& b) {
+         PutU16(b, 0x86, 1);
+         PutU16(b, 0x94, 0xFFFF);
+     }, false, 0, 0, 0, 0, 0},
+    {"no MZ", [](std::vector<uint8_t>& b) { b[1] = 'X'; }, false, 0, 0, 0, 0, 0},
+    {"PE offset past the end", [](std::vector<uint8_t>& b) { PutU32(b, 0x3C, 1024); }, false, 0, 0, 0, 0, 0},
+    {"PE offset at the last bytes", [](std::vector<uint8_t>& b) { PutU32(b, 0x3C, 1022); }, false, 0, 0, 0, 0, 0},
+    {"PE offset far beyond", [](std::vector<uint8_t>& b) { PutU32(b, 0x3C, 0xFFFFFFF0); }, false, 0, 0, 0, 0, 0},
+    {"wrong PE signature", [](std::vector<uint8_t>& b) { b[0x81] = 'F'; }, false, 0, 0, 0, 0, 0},
+    {"unknown magic", [](std::vector<uint8_t>& b) { PutU16(b, 0x98, 0x107); }, false, 0, 0, 0, 0, 0},
+    {"certificate entry cut off", [](std::vector<uint8_t>& b) { b.resize(kCertificateEntry + 7); }, false, 0, 0, 0, 0, 0},
+    {"certificate entry just there", [](std::vector<uint8_t>& b) { b.resize(kCertificateEntry + 8); }, true, 0x20B,
+     kCertificateEntry, 0, 0, 1024},
+    {"shorter than the PE offset field", [](std::vector<uint8_t>& b) { b.resize(0x3E); }, false, 0, 0, 0, 0, 0},
+};
+
+TEST(PeHeaders, FieldsAndDamagedHeaders) {
+    for (const HeaderCase& c : kHeaderCases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> image = vnis_test::ProgramImage(1024);
+        c.change(image);
+        Pe::Headers h;
+        ASSERT_EQ(Pe::ParseHeaders(image.data(), image.size(), &h), c.parsed);
+        if (!c.parsed) continue;
+        EXPECT_EQ(h.machine, 0x8664);
+        EXPECT_EQ(h.magic, c.magic);
+        EXPECT_EQ(h.checksumOffset, 0x98u + 64);
+        EXPECT_EQ(h.certificateEntryOffset, c.certificateEntryOffset);
+        EXPECT_EQ(h.certificateTable, c.certificateTable);
+        EXPECT_EQ(h.certificateTableSize, c.certificateTableSize);
+        EXPECT_EQ(h.imageEnd, c.imageEnd);
+    }
+}
+
+}  // namespace

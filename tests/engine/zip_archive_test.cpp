@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <tuple>
+#include <vector>
 #include <zlib.h>
 
 #include "engine/payload_location.h"
@@ -463,6 +465,87 @@ TEST(ZipFormat, RecordsSurviveSerializeAndParse) {
     Zip::SerializeTrailer(t, trailer);
     const uint8_t expected[12] = {0x00, 0x10, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
     EXPECT_EQ(std::memcmp(trailer, expected, 12), 0);
+}
+
+// Every field of every record at the offset the layout draws, written and
+// read back: a field table that names the wrong member, width or order
+// fails here.
+struct FieldAt {
+    uint32_t offset;
+    uint32_t width;
+    uint32_t value;
+};
+
+uint32_t LittleEndianAt(const uint8_t* p, uint32_t width) {
+    uint32_t v = 0;
+    for (uint32_t i = width; i-- > 0;) v = (v << 8) | p[i];
+    return v;
+}
+
+void ExpectFields(const uint8_t* raw, const std::vector<FieldAt>& fields) {
+    for (const FieldAt& f : fields) {
+        SCOPED_TRACE(f.offset);
+        EXPECT_EQ(LittleEndianAt(raw + f.offset, f.width), f.value);
+    }
+}
+
+TEST(ZipFormat, EveryFieldAtItsOffset) {
+    Zip::LocalHeader h{0x0102, 0x0203, 0x0304, 0x0405, 0x0506, 0x0708090A, 0x0B0C0D0E, 0x0F101112, 0x1314, 0x1516};
+    uint8_t local[Zip::kLocalHeaderSize];
+    Zip::SerializeLocalHeader(h, local);
+    ExpectFields(local, {{0, 4, Zip::kLocalHeaderSignature}, {4, 2, 0x0102}, {6, 2, 0x0203}, {8, 2, 0x0304},
+                         {10, 2, 0x0405}, {12, 2, 0x0506}, {14, 4, 0x0708090A}, {18, 4, 0x0B0C0D0E},
+                         {22, 4, 0x0F101112}, {26, 2, 0x1314}, {28, 2, 0x1516}});
+    Zip::LocalHeader hb;
+    ASSERT_TRUE(Zip::ParseLocalHeader(local, sizeof local, &hb));
+    EXPECT_EQ(std::make_tuple(hb.versionNeeded, hb.flags, hb.method, hb.dosTime, hb.dosDate, hb.crc32,
+                              hb.compressedSize, hb.uncompressedSize, hb.nameLength, hb.extraLength),
+              std::make_tuple(h.versionNeeded, h.flags, h.method, h.dosTime, h.dosDate, h.crc32, h.compressedSize,
+                              h.uncompressedSize, h.nameLength, h.extraLength));
+    EXPECT_FALSE(Zip::ParseLocalHeader(local, sizeof local - 1, &hb));
+    local[3] = 0x05;  // another record's signature
+    EXPECT_FALSE(Zip::ParseLocalHeader(local, sizeof local, &hb));
+
+    Zip::CentralEntry e{0x0102, 0x0203, 0x0304, 0x0405, 0x0506, 0x0607, 0x08090A0B, 0x0C0D0E0F,
+                        0x10111213, 0x1415, 0x1617, 0x1819, 0x1A1B, 0x1C1D, 0x1E1F2021, 0x22232425};
+    uint8_t central[Zip::kCentralEntrySize];
+    Zip::SerializeCentralEntry(e, central);
+    ExpectFields(central, {{0, 4, Zip::kCentralEntrySignature}, {4, 2, 0x0102}, {6, 2, 0x0203}, {8, 2, 0x0304},
+                           {10, 2, 0x0405}, {12, 2, 0x0506}, {14, 2, 0x0607}, {16, 4, 0x08090A0B},
+                           {20, 4, 0x0C0D0E0F}, {24, 4, 0x10111213}, {28, 2, 0x1415}, {30, 2, 0x1617},
+                           {32, 2, 0x1819}, {34, 2, 0x1A1B}, {36, 2, 0x1C1D}, {38, 4, 0x1E1F2021},
+                           {42, 4, 0x22232425}});
+    Zip::CentralEntry eb;
+    ASSERT_TRUE(Zip::ParseCentralEntry(central, sizeof central, &eb));
+    EXPECT_EQ(std::make_tuple(eb.versionMadeBy, eb.versionNeeded, eb.flags, eb.method, eb.dosTime, eb.dosDate,
+                              eb.crc32, eb.compressedSize, eb.uncompressedSize, eb.nameLength, eb.extraLength,
+                              eb.commentLength, eb.diskStart, eb.internalAttributes, eb.externalAttributes,
+                              eb.localHeaderOffset),
+              std::make_tuple(e.versionMadeBy, e.versionNeeded, e.flags, e.method, e.dosTime, e.dosDate, e.crc32,
+                              e.compressedSize, e.uncompressedSize, e.nameLength, e.extraLength, e.commentLength,
+                              e.diskStart, e.internalAttributes, e.externalAttributes, e.localHeaderOffset));
+
+    Zip::EndRecord end{0x0102, 0x0304, 0x0506, 0x0708, 0x090A0B0C, 0x0D0E0F10, 0x1112};
+    uint8_t endRaw[Zip::kEndRecordSize];
+    Zip::SerializeEndRecord(end, endRaw);
+    ExpectFields(endRaw, {{0, 4, Zip::kEndRecordSignature}, {4, 2, 0x0102}, {6, 2, 0x0304}, {8, 2, 0x0506},
+                          {10, 2, 0x0708}, {12, 4, 0x090A0B0C}, {16, 4, 0x0D0E0F10}, {20, 2, 0x1112}});
+    Zip::EndRecord endBack;
+    ASSERT_TRUE(Zip::ParseEndRecord(endRaw, sizeof endRaw, &endBack));
+    EXPECT_EQ(std::make_tuple(endBack.diskNumber, endBack.directoryDisk, endBack.entriesOnDisk, endBack.entriesTotal,
+                              endBack.directorySize, endBack.directoryOffset, endBack.commentLength),
+              std::make_tuple(end.diskNumber, end.directoryDisk, end.entriesOnDisk, end.entriesTotal,
+                              end.directorySize, end.directoryOffset, end.commentLength));
+    EXPECT_FALSE(Zip::ParseEndRecord(endRaw, sizeof endRaw - 1, &endBack));
+
+    Zip::Trailer t{0x01020304, 0x05060708, 0x090A0B0C};
+    uint8_t trailer[Zip::kTrailerSize];
+    Zip::SerializeTrailer(t, trailer);
+    ExpectFields(trailer, {{0, 4, 0x01020304}, {4, 4, 0x05060708}, {8, 4, 0x090A0B0C}});
+    Zip::Trailer tb;
+    ASSERT_TRUE(Zip::ParseTrailer(trailer, sizeof trailer, &tb));
+    EXPECT_EQ(std::make_tuple(tb.archivePosition, tb.archiveCrc, tb.mode), std::make_tuple(t.archivePosition, t.archiveCrc, t.mode));
+    EXPECT_FALSE(Zip::ParseTrailer(trailer, sizeof trailer - 1, &tb));
 }
 
 TEST(ZipBaseFolder, BackslashAppendedUnlessASeparatorEndsIt) {
