@@ -15,12 +15,6 @@
 
 namespace {
 
-void Move(HWND window, const UI::Rect& r) {
-    if (!window) return;
-    SetWindowPos(window, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 void ShowEnabled(HWND window, bool shown) {
     ShowWindow(window, shown ? SW_SHOW : SW_HIDE);
     EnableWindow(window, shown);
@@ -124,11 +118,11 @@ void CMainDlg::LayoutChildren() {
     int width = client.right - client.left;
     int height = client.bottom - client.top;
     FrameLayout layout = LayoutFrame(width, height);
-    Move(header_->Handle(), layout.header);
-    Move(headerSeparator_, layout.headerSeparator);
+    UI::MoveWindowTo(header_->Handle(), layout.header);
+    UI::MoveWindowTo(headerSeparator_, layout.headerSeparator);
     for (auto& page : pages_) {
         if (!page->Framed()) {
-            Move(page->Handle(), layout.fullPage);
+            UI::MoveWindowTo(page->Handle(), layout.fullPage);
             continue;
         }
         RECT own = {};
@@ -136,7 +130,7 @@ void CMainDlg::LayoutChildren() {
         UI::Point at = FramedPagePosition(width, height, own.right - own.left, own.bottom - own.top);
         SetWindowPos(page->Handle(), nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    Move(buttonSeparator_, layout.buttonSeparator);
+    UI::MoveWindowTo(buttonSeparator_, layout.buttonSeparator);
 }
 
 void CMainDlg::ShowPage(size_t index) {
