@@ -83,7 +83,7 @@ void CMainDlg::Initialize() {
     UI::AddWindowStyle(headerSeparator_, SS_ETCHEDHORZ);
     UI::AddWindowStyle(buttonSeparator_, SS_ETCHEDHORZ);
     LayoutChildren();
-    for (auto& page : pages_) page->LoadTexts();
+    for (size_t i = 0; i < pageCount_; ++i) pages_[i]->LoadTexts();
     ShowPage(0);
 }
 
@@ -107,9 +107,9 @@ void CMainDlg::CreatePages() {
 // shows nothing.
 void CMainDlg::AddPage(const PageDefinition& definition) {
     std::unique_ptr<CBasePage> page(definition.create(definition));
-    page->SetIndex(static_cast<int>(pages_.size()));
+    page->SetIndex(static_cast<int>(pageCount_));
     page->Create(Handle());
-    pages_.push_back(std::move(page));
+    pages_[pageCount_++] = std::move(page);
 }
 
 void CMainDlg::LayoutChildren() {
@@ -120,7 +120,8 @@ void CMainDlg::LayoutChildren() {
     FrameLayout layout = LayoutFrame(width, height);
     UI::MoveWindowTo(header_->Handle(), layout.header);
     UI::MoveWindowTo(headerSeparator_, layout.headerSeparator);
-    for (auto& page : pages_) {
+    for (size_t i = 0; i < pageCount_; ++i) {
+        CBasePage* page = pages_[i].get();
         if (!page->Framed()) {
             UI::MoveWindowTo(page->Handle(), layout.fullPage);
             continue;
@@ -134,7 +135,7 @@ void CMainDlg::LayoutChildren() {
 }
 
 void CMainDlg::ShowPage(size_t index) {
-    if (index >= pages_.size()) return;
+    if (index >= pageCount_) return;
     CBasePage* previous = current_;
     current_ = pages_[index].get();
     ShowEnabled(current_->Handle(), true);
@@ -165,7 +166,7 @@ void CMainDlg::UpdateHeader() {
 }
 
 bool CMainDlg::OnLastPage() const {
-    return current_ && static_cast<size_t>(current_->Index()) + 1 == pages_.size();
+    return current_ && static_cast<size_t>(current_->Index()) + 1 == pageCount_;
 }
 
 // The one way between pages. Forward the page is asked first; back it is
@@ -174,7 +175,7 @@ bool CMainDlg::OnLastPage() const {
 void CMainDlg::Step(int delta) {
     if (!current_) return;
     int target = current_->Index() + delta;
-    if (target < 0 || static_cast<size_t>(target) >= pages_.size()) return;
+    if (target < 0 || static_cast<size_t>(target) >= pageCount_) return;
     if (delta > 0 && !current_->CanLeave()) return;
     ShowPage(static_cast<size_t>(target));
 }
@@ -220,8 +221,9 @@ void CMainDlg::OnCancel() {
 void CMainDlg::TearDown() {
     if (CMessageLoop* loop = WindowModule().GetMessageLoop()) loop->RemoveMessageFilter(this);
     current_ = nullptr;
-    for (auto& page : pages_) page->DestroyWindow();
-    pages_.clear();
+    for (size_t i = 0; i < pageCount_; ++i) pages_[i]->DestroyWindow();
+    for (size_t i = 0; i < pageCount_; ++i) pages_[i].reset();
+    pageCount_ = 0;
     if (header_) {
         header_->DestroyWindow();
         header_.reset();
