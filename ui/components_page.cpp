@@ -62,19 +62,6 @@ HBRUSH PictureBackground() {
     return brush ? brush : static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
 }
 
-// One 16 x 16 picture drawn by `draw` on the background, added to the list.
-template <typename Draw>
-void AddPicture(HIMAGELIST list, HDC dc, HBITMAP canvas, Draw draw) {
-    HGDIOBJ previous = SelectObject(dc, canvas);
-    FillRect(dc, &kPictureRect, PictureBackground());
-    draw();
-    // the list copies the bitmap, which must not be selected meanwhile
-    SelectObject(dc, previous);
-    ImageList_Add(list, canvas, nullptr);
-}
-
-// The four check boxes in the order of CheckPicture: themed when a visual
-// style is active, else the classic ones.
 HIMAGELIST BuildCheckPictures(HWND window) {
     HIMAGELIST list = ImageList_Create(kPictureSize, kPictureSize, ILC_COLOR24, 4, 4);
     if (!list) return nullptr;
@@ -92,22 +79,26 @@ HIMAGELIST BuildCheckPictures(HWND window) {
     HBITMAP canvas = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (dc && canvas) {
         ThemeLibrary library;
-        if (HANDLE theme = library.OpenButtonTheme(window)) {
-            // unchecked, checked, unchecked disabled, checked disabled
-            const int kStates[] = {1, 5, 4, 8};
-            for (int state : kStates)
-                AddPicture(list, dc, canvas, [&] { library.DrawCheckBox(theme, dc, state); });
-            library.Close(theme);
-        } else {
-            const UINT kStates[] = {DFCS_BUTTONCHECK, DFCS_BUTTONCHECK | DFCS_CHECKED,
-                                    DFCS_BUTTONCHECK | DFCS_INACTIVE,
-                                    DFCS_BUTTONCHECK | DFCS_CHECKED | DFCS_INACTIVE};
-            for (UINT state : kStates)
-                AddPicture(list, dc, canvas, [&] {
-                    RECT box = kBoxRect;
-                    DrawFrameControl(dc, &box, DFC_BUTTON, state);
-                });
+        HANDLE theme = library.OpenButtonTheme(window);
+        // unchecked, checked, unchecked disabled, checked disabled
+        const int kThemedStates[] = {1, 5, 4, 8};
+        const UINT kClassicStates[] = {DFCS_BUTTONCHECK, DFCS_BUTTONCHECK | DFCS_CHECKED,
+                                       DFCS_BUTTONCHECK | DFCS_INACTIVE,
+                                       DFCS_BUTTONCHECK | DFCS_CHECKED | DFCS_INACTIVE};
+        for (int i = 0; i < 4; ++i) {
+            HGDIOBJ previous = SelectObject(dc, canvas);
+            FillRect(dc, &kPictureRect, PictureBackground());
+            if (theme) {
+                library.DrawCheckBox(theme, dc, kThemedStates[i]);
+            } else {
+                RECT box = kBoxRect;
+                DrawFrameControl(dc, &box, DFC_BUTTON, kClassicStates[i]);
+            }
+            // the list copies the bitmap, which must not be selected meanwhile
+            SelectObject(dc, previous);
+            ImageList_Add(list, canvas, nullptr);
         }
+        if (theme) library.Close(theme);
     }
     if (canvas) DeleteObject(canvas);
     if (dc) DeleteDC(dc);
