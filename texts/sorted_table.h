@@ -1,8 +1,9 @@
-// sorted_table.h -- small key -> value tables kept sorted by key, found by binary search
+// sorted_table.h -- small key -> value tables kept sorted by key, and lists of owned objects
 #pragma once
 
 #include <cstddef>
 #include <initializer_list>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -15,7 +16,7 @@
 
    The array holds pointers to the entries, not the entries themselves: the
    insertion, which moves the later ones up, is then the same code for every
-   table (SortedSlots, compiled once), where an array of entries needed a
+   table and list (PointerSlots, compiled once), where an array of entries needed a
    vector and a move of its own for each key and value type. The tables are
    filled once, so the one allocation per entry costs nothing that matters.
 
@@ -23,17 +24,17 @@
    the unsigned UTF-16 units), as std::map's std::less did; iteration runs in
    that order. */
 
-// The untyped part of every table: the entries' addresses in key order.
-class SortedSlots {
+// The untyped part of every table and list: the entries' addresses in order.
+class PointerSlots {
 public:
     size_t size() const { return slots_.size(); }
     bool empty() const { return slots_.empty(); }
 
 protected:
-    SortedSlots() = default;
-    ~SortedSlots() = default;
-    SortedSlots(const SortedSlots&) = delete;
-    SortedSlots& operator=(const SortedSlots&) = delete;
+    PointerSlots() = default;
+    ~PointerSlots() = default;
+    PointerSlots(const PointerSlots&) = delete;
+    PointerSlots& operator=(const PointerSlots&) = delete;
 
     void InsertSlot(size_t at, void* entry);
 
@@ -59,7 +60,7 @@ private:
 };
 
 template <class Key, class Value>
-class SortedTable : public SortedSlots {
+class SortedTable : public PointerSlots {
 public:
     struct Entry {
         Key key;
@@ -152,5 +153,38 @@ private:
         Entry* entry = new Entry{key, std::move(value)};
         InsertSlot(at, entry);
         return entry->value;
+    }
+};
+
+// Objects owned by address, in the order they were added (the languages of
+// the pack). Walking it gives each object's address.
+template <class T>
+class OwnedList : public PointerSlots {
+public:
+    class Iterator {
+    public:
+        explicit Iterator(void* const* at) : at_(at) {}
+        T* operator*() const { return static_cast<T*>(*at_); }
+        Iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const { return at_ != other.at_; }
+
+    private:
+        void* const* at_;
+    };
+
+    OwnedList() = default;
+    ~OwnedList() { clear(); }
+
+    void push_back(std::unique_ptr<T> item) { InsertSlot(size(), item.release()); }
+    T* operator[](size_t at) const { return static_cast<T*>(slots_[at]); }
+    Iterator begin() const { return Iterator(slots_.data()); }
+    Iterator end() const { return Iterator(slots_.data() + slots_.size()); }
+
+    void clear() {
+        for (void* slot : slots_) delete static_cast<T*>(slot);
+        slots_.clear();
     }
 };
