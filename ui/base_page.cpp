@@ -26,16 +26,10 @@ bool SkinBackgroundResult(LRESULT& result) {
 }
 
 CBasePage::CBasePage(const PageDefinition& page)
-    : CDialogWindow(page.templateId),
-      key_(page.key),
-      framed_(page.framed),
-      back_(page.back),
-      next_(page.next),
-      cancel_(page.cancel),
-      focusControl_(page.focusControl) {}
+    : CDialogWindow(page.templateId), page_(page), next_(page.next) {}
 
 std::string CBasePage::TextKey() const {
-    return PageTextKey(key_.c_str(), GetSetupState().uninstallMode);
+    return PageTextKey(page_.key, GetSetupState().uninstallMode);
 }
 
 void CBasePage::LoadTexts() {
@@ -46,8 +40,8 @@ void CBasePage::LoadTexts() {
 }
 
 bool CBasePage::OnShow() {
-    if (focusControl_ == 0) return false;
-    SendMessageW(Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetItem(focusControl_)), TRUE);
+    if (page_.focusControl == 0) return false;
+    SendMessageW(Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetItem(page_.focusControl)), TRUE);
     return true;
 }
 

@@ -25,10 +25,10 @@ public:
     // After the page has become current; true when it placed the focus.
     virtual bool OnShow();
 
-    bool Framed() const { return framed_; }
-    const ButtonState& Back() const { return back_; }
+    bool Framed() const { return page_.framed; }
+    const ButtonState& Back() const { return page_.back; }
     const ButtonState& Next() const { return next_; }
-    const ButtonState& Cancel() const { return cancel_; }
+    const ButtonState& Cancel() const { return page_.cancel; }
     int Index() const { return index_; }
     void SetIndex(int index) { index_ = index; }
     const VN::WString& HeaderText() const { return headerText_; }
@@ -44,15 +44,12 @@ protected:
     void EnableNext(bool enabled);
 
 private:
-    std::string key_;
+    // The page's row of the page table, which lasts as long as the program.
+    const PageDefinition& page_;
     VN::WString headerText_;
     VN::WString headerDescription_;
-    bool framed_;
-    ButtonState back_;
-    ButtonState next_;
-    ButtonState cancel_;
+    ButtonState next_;  // the row's, with the page's own enabled state
     int index_ = 0;
-    int focusControl_;
 };
 
 // The skin's white brush for WM_CTLCOLOR*, as the message's result; false
