@@ -1,4 +1,4 @@
-// sorted_table.h -- small key -> value tables kept sorted by key, and lists of owned objects
+// sorted_table.h -- small key -> value tables kept sorted by key, and lists of objects by address
 #pragma once
 
 #include <cstddef>
@@ -37,6 +37,7 @@ protected:
     PointerSlots& operator=(const PointerSlots&) = delete;
 
     void InsertSlot(size_t at, void* entry);
+    void RemoveSlot(size_t at);
 
     std::vector<void*> slots_;
 };
@@ -186,5 +187,24 @@ public:
     void clear() {
         for (void* slot : slots_) delete static_cast<T*>(slot);
         slots_.clear();
+    }
+};
+
+// Addresses of objects owned elsewhere, in the order they were added (the
+// message loop's filters and idle handlers).
+template <class T>
+class PointerList : public PointerSlots {
+public:
+    void push_back(T* item) { InsertSlot(size(), item); }
+    T* operator[](size_t at) const { return static_cast<T*>(slots_[at]); }
+    // Removes the last occurrence; false when there is none.
+    bool RemoveLast(T* item) {
+        for (size_t i = size(); i-- > 0;) {
+            if (slots_[i] == item) {
+                RemoveSlot(i);
+                return true;
+            }
+        }
+        return false;
     }
 };
