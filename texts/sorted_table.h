@@ -158,7 +158,7 @@ private:
 };
 
 // Objects owned by address, in the order they were added (the languages of
-// the pack). Walking it gives each object's address.
+// the pack, the threads' message loops). Walking it gives each object's address.
 template <class T>
 class OwnedList : public PointerSlots {
 public:
@@ -181,6 +181,10 @@ public:
 
     void push_back(std::unique_ptr<T> item) { InsertSlot(size(), item.release()); }
     T* operator[](size_t at) const { return static_cast<T*>(slots_[at]); }
+    void erase(size_t at) {
+        delete (*this)[at];
+        RemoveSlot(at);
+    }
     Iterator begin() const { return Iterator(slots_.data()); }
     Iterator end() const { return Iterator(slots_.data() + slots_.size()); }
 
