@@ -8,7 +8,7 @@
 #include "texts/text_lookup.h"
 #include "ui/window/window_helpers.h"
 
-void ApplyControlTexts(HWND window, const std::string& key, bool setCaption) {
+void ApplyControlTexts(HWND window, std::string_view key, bool setCaption) {
     if (setCaption) UI::SetWindowString(window, GetText(key));
     for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         int id = GetDlgCtrlID(child);
@@ -23,6 +23,10 @@ bool SkinBackgroundResult(LRESULT& result) {
     if (!brush) return false;
     result = reinterpret_cast<LRESULT>(brush);
     return true;
+}
+
+void SetSkinFont(HWND title, std::string_view name) {
+    if (HFONT font = FindSkinFont(name)) SendMessageW(title, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
 }
 
 CBasePage::CBasePage(const PageDefinition& page)

@@ -10,7 +10,7 @@
 // the value of that id (in decimal) under `key`; an empty or missing value
 // keeps the template's caption. With setCaption the window's own caption
 // becomes the text of `key`.
-void ApplyControlTexts(HWND window, const std::string& key, bool setCaption);
+void ApplyControlTexts(HWND window, std::string_view key, bool setCaption);
 
 // A modeless child dialog inside the wizard frame. The frame creates it,
 // shows it when it becomes current and asks it through the three hooks.
@@ -55,3 +55,6 @@ private:
 // The skin's white brush for WM_CTLCOLOR*, as the message's result; false
 // before a skin is loaded, which leaves the system colours.
 bool SkinBackgroundResult(LRESULT& result);
+// Gives a title the skin's font `name`; without it the title keeps the
+// template's font.
+void SetSkinFont(HWND title, std::string_view name);

@@ -2,7 +2,6 @@
 #include "ui/start_finish_pages.h"
 
 #include "engine/setup_state.h"
-#include "texts/skin.h"
 #include "ui/resources/resource_ids.h"
 #include "ui/window/window_helpers.h"
 
@@ -45,10 +44,7 @@ void CStartPage::Initialize() {
         SendMessageW(launch_, BM_SETCHECK, BST_CHECKED, 0);
         ShowWindow(launch_, SW_SHOW);
     }
-    // Without the skin's font the title keeps the template's.
-    if (HFONT font = FindSkinFont("welcome")) {
-        SendMessageW(title_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-    }
+    SetSkinFont(title_, "welcome");
     Layout();
 }
 
