@@ -1,6 +1,8 @@
 // base_page.cpp -- the base of the wizard pages: key, header texts, button states, control captions
 #include "ui/base_page.h"
 
+#include <commctrl.h>
+
 #include <string>
 
 #include "engine/setup_state.h"
@@ -27,6 +29,13 @@ bool SkinBackgroundResult(LRESULT& result) {
 
 void SetSkinFont(HWND title, std::string_view name) {
     if (HFONT font = FindSkinFont(name)) SendMessageW(title, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+}
+
+void SetProgressRange(HWND bar, ProgressSteps& shown, uint32_t total) {
+    SendMessageW(bar, PBM_SETRANGE32, 0, static_cast<LPARAM>(total));
+    RECT client = {};
+    GetClientRect(bar, &client);
+    shown.Reset(total, uint32_t(client.right - client.left));
 }
 
 CBasePage::CBasePage(const PageDefinition& page)

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ui/page_table.h"
+#include "ui/progress_steps.h"
 #include "ui/window/dialog_window.h"
 
 // Sets the caption of every direct child of `window` that has an id from
@@ -58,3 +59,7 @@ bool SkinBackgroundResult(LRESULT& result);
 // Gives a title the skin's font `name`; without it the title keeps the
 // template's font.
 void SetSkinFont(HWND title, std::string_view name);
+
+// A run's progress bar (the installing page's, the update dialog's): its
+// range becomes `total` steps, and `shown` learns the bar's width.
+void SetProgressRange(HWND bar, ProgressSteps& shown, uint32_t total);
