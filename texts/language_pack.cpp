@@ -102,7 +102,7 @@ int SelectLanguage(const VN::WString& code) {
     const LanguageList& languages = State().languages;
     for (size_t i = 0; i < languages.size(); ++i) {
         if (languages[i]->Code() == code) {
-            MakeCurrent(languages[i].get());
+            MakeCurrent(languages[i]);
             return int(i);
         }
     }
@@ -112,7 +112,7 @@ int SelectLanguage(const VN::WString& code) {
 bool SelectLanguageByIndex(int index) {
     const LanguageList& languages = State().languages;
     if (index < 0 || size_t(index) >= languages.size()) return false;
-    MakeCurrent(languages[size_t(index)].get());
+    MakeCurrent(languages[size_t(index)]);
     return true;
 }
 

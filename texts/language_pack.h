@@ -53,7 +53,7 @@ private:
     SectionMap sections_;
 };
 
-using LanguageList = std::vector<std::unique_ptr<Language>>;
+using LanguageList = OwnedList<Language>;
 
 // Builds the list from a decoded pack (root "lang_doc_1.0"); a previous list
 // is dropped first. Loading stops at the first gap in "lang_N" and at the

@@ -101,18 +101,29 @@ const gp::Api* Gdiplus() {
     return start == Start::Started ? &api : nullptr;
 }
 
+// What the skin has under one name: a picture, a font and a colour, each
+// of them or none ("header" names a picture and a font). One table for the
+// three kinds instantiates one table's code.
+struct SkinEntry {
+    SkinImage image;  // no bitmap: no picture of this name
+    HFONT font = nullptr;
+    uint32_t color = 0;
+    bool hasColor = false;
+};
+
 struct SkinState {
-    SortedTable<std::string, SkinImage> images;
-    SortedTable<std::string, HFONT> fonts;
-    SortedTable<std::string, uint32_t> colors;
+    SortedTable<std::string, SkinEntry> entries;
     HBRUSH brush = nullptr;
     bool loaded = false;
 
     void ReleaseImagesAndFonts() {
-        for (auto& entry : images) DeleteObject(entry.value.bitmap);
-        images.clear();
-        for (auto& entry : fonts) DeleteObject(entry.value);
-        fonts.clear();
+        for (auto& entry : entries) {
+            SkinEntry& named = entry.value;
+            if (named.image.bitmap) DeleteObject(named.image.bitmap);
+            if (named.font) DeleteObject(named.font);
+            named.image = SkinImage();
+            named.font = nullptr;
+        }
     }
     ~SkinState() {
         ReleaseImagesAndFonts();
@@ -264,7 +275,7 @@ void LoadImages(const DataNode& node, SkinState& skin) {
         const VN::MemoryStream* blob = value->Is(DataType::Blob) ? value->Blob() : nullptr;
         SkinImage image;
         if (!blob || !DecodeSkinImage(*blob, image)) continue;
-        SkinImage& slot = skin.images[value->Key()];
+        SkinImage& slot = skin.entries[value->Key()].image;
         if (slot.bitmap) DeleteObject(slot.bitmap);
         slot = image;
     }
@@ -274,7 +285,7 @@ void LoadFonts(const DataNode& node, SkinState& skin) {
     for (const auto& child : node.Children()) {
         HFONT font = CreateSkinFont(ReadSkinFontDescription(*child));
         if (!font) continue;
-        HFONT& slot = skin.fonts[child->Name()];
+        HFONT& slot = skin.entries[child->Name()].font;
         if (slot) DeleteObject(slot);
         slot = font;
     }
@@ -282,7 +293,10 @@ void LoadFonts(const DataNode& node, SkinState& skin) {
 
 void LoadColors(const DataNode& node, SkinState& skin) {
     for (const auto& value : node.Values()) {
-        if (value->Is(DataType::Color)) skin.colors[value->Key()] = value->Word();
+        if (!value->Is(DataType::Color)) continue;
+        SkinEntry& named = skin.entries[value->Key()];
+        named.color = value->Word();
+        named.hasColor = true;
     }
 }
 
@@ -314,18 +328,19 @@ void UnloadSkin() {
 }
 
 const SkinImage* FindSkinImage(std::string_view name) {
-    return Skin().images.Find(name);
+    const SkinEntry* found = Skin().entries.Find(name);
+    return found && found->image.bitmap ? &found->image : nullptr;
 }
 
 HFONT FindSkinFont(std::string_view name) {
-    const HFONT* found = Skin().fonts.Find(name);
-    return found ? *found : nullptr;
+    const SkinEntry* found = Skin().entries.Find(name);
+    return found ? found->font : nullptr;
 }
 
 bool FindSkinColor(std::string_view name, uint32_t& color) {
-    const uint32_t* found = Skin().colors.Find(name);
-    if (!found) return false;
-    color = *found;
+    const SkinEntry* found = Skin().entries.Find(name);
+    if (!found || !found->hasColor) return false;
+    color = found->color;
     return true;
 }
 
@@ -350,7 +365,7 @@ void DrawSkinImage(const SkinImage* image, HDC dc, int x, int y) {
 void ResetSkin() {
     SkinState& skin = Skin();
     skin.ReleaseImagesAndFonts();
-    skin.colors.clear();
+    skin.entries.clear();
     if (skin.brush) DeleteObject(skin.brush);
     skin.brush = nullptr;
     skin.loaded = false;

@@ -1,35 +1,90 @@
-// sorted_table.h -- small key -> value tables kept sorted by key, found by binary search
+// sorted_table.h -- small key -> value tables kept sorted by key, and lists of objects by address
 #pragma once
 
 #include <cstddef>
 #include <initializer_list>
+#include <memory>
 #include <utility>
 #include <vector>
 
 /* The texts' tables (a section's entries, a language's sections, the macros,
    "langs", "zones", the skin's pictures, fonts and colours) hold from a few
    to a few hundred entries, filled once when the pack, the settings or the
-   skin is loaded and then only read. A sorted vector needs no node per entry
-   and instantiates far less code than std::map or std::unordered_map: a
-   binary search, and an insertion that appends and moves the new entry down
-   to its place with swaps the key and value types have anyway.
+   skin is loaded and then only read. A sorted array instantiates far less
+   code than std::map or std::unordered_map: a binary search and an
+   insertion.
+
+   The array holds pointers to the entries, not the entries themselves: the
+   insertion, which moves the later ones up, is then the same code for every
+   table and list (PointerSlots, compiled once), where an array of entries needed a
+   vector and a move of its own for each key and value type. The tables are
+   filled once, so the one allocation per entry costs nothing that matters.
 
    Keys compare with operator<, so strings order by code unit (for char16_t
    the unsigned UTF-16 units), as std::map's std::less did; iteration runs in
    that order. */
+
+// The untyped part of every table and list: the entries' addresses in order.
+class PointerSlots {
+public:
+    size_t size() const { return slots_.size(); }
+    bool empty() const { return slots_.empty(); }
+
+protected:
+    PointerSlots() = default;
+    ~PointerSlots() = default;
+    PointerSlots(const PointerSlots&) = delete;
+    PointerSlots& operator=(const PointerSlots&) = delete;
+
+    void InsertSlot(size_t at, void* entry);
+    void RemoveSlot(size_t at);
+
+    std::vector<void*> slots_;
+};
+
+// Walks the slots as entries.
+template <class Entry>
+class SlotIterator {
+public:
+    explicit SlotIterator(void* const* at) : at_(at) {}
+    Entry& operator*() const { return *static_cast<Entry*>(*at_); }
+    Entry* operator->() const { return static_cast<Entry*>(*at_); }
+    SlotIterator& operator++() {
+        ++at_;
+        return *this;
+    }
+    bool operator==(const SlotIterator& other) const { return at_ == other.at_; }
+    bool operator!=(const SlotIterator& other) const { return at_ != other.at_; }
+
+private:
+    void* const* at_;
+};
+
 template <class Key, class Value>
-class SortedTable {
+class SortedTable : public PointerSlots {
 public:
     struct Entry {
         Key key;
         Value value;
         bool operator==(const Entry& other) const { return key == other.key && value == other.value; }
     };
+    using iterator = SlotIterator<Entry>;
+    using const_iterator = SlotIterator<const Entry>;
 
     SortedTable() = default;
     // As std::map's: of equal keys the first one given stays.
     SortedTable(std::initializer_list<Entry> entries) {
         for (const Entry& entry : entries) Insert(entry.key, entry.value);
+    }
+    ~SortedTable() { clear(); }
+    // Moved, never copied: the entries belong to one table.
+    SortedTable(SortedTable&& other) noexcept { slots_.swap(other.slots_); }
+    SortedTable& operator=(SortedTable&& other) noexcept {
+        if (this != &other) {
+            clear();
+            slots_.swap(other.slots_);
+        }
+        return *this;
     }
 
     // Null when the key is absent. `probe` is anything that orders against
@@ -38,7 +93,7 @@ public:
     template <class Probe>
     Value* Find(const Probe& probe) {
         size_t at = LowerBound(probe);
-        return IsAt(at, probe) ? &entries_[at].value : nullptr;
+        return IsAt(at, probe) ? &EntryAt(at)->value : nullptr;
     }
     template <class Probe>
     const Value* Find(const Probe& probe) const {
@@ -48,7 +103,7 @@ public:
     // The key's value, a new Value() when the key was absent.
     Value& operator[](const Key& key) {
         size_t at = LowerBound(key);
-        return IsAt(at, key) ? entries_[at].value : AddAt(at, key, Value());
+        return IsAt(at, key) ? EntryAt(at)->value : AddAt(at, key, Value());
     }
 
     // Null (and nothing changed) when the key is present already.
@@ -57,24 +112,34 @@ public:
         return IsAt(at, key) ? nullptr : &AddAt(at, key, std::move(value));
     }
 
-    const Entry* begin() const { return entries_.data(); }
-    const Entry* end() const { return entries_.data() + entries_.size(); }
-    Entry* begin() { return entries_.data(); }
-    Entry* end() { return entries_.data() + entries_.size(); }
-    size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
-    void clear() { entries_.clear(); }
+    const_iterator begin() const { return const_iterator(slots_.data()); }
+    const_iterator end() const { return const_iterator(slots_.data() + slots_.size()); }
+    iterator begin() { return iterator(slots_.data()); }
+    iterator end() { return iterator(slots_.data() + slots_.size()); }
 
-    bool operator==(const SortedTable& other) const { return entries_ == other.entries_; }
+    void clear() {
+        for (void* slot : slots_) delete static_cast<Entry*>(slot);
+        slots_.clear();
+    }
+
+    bool operator==(const SortedTable& other) const {
+        if (size() != other.size()) return false;
+        for (size_t i = 0; i < size(); ++i)
+            if (!(*EntryAt(i) == *other.EntryAt(i))) return false;
+        return true;
+    }
+    bool operator!=(const SortedTable& other) const { return !(*this == other); }
 
 private:
+    Entry* EntryAt(size_t at) const { return static_cast<Entry*>(slots_[at]); }
+
     // The first position whose key is not less than `key`.
     template <class Probe>
     size_t LowerBound(const Probe& key) const {
-        size_t low = 0, high = entries_.size();
+        size_t low = 0, high = size();
         while (low < high) {
             size_t middle = low + (high - low) / 2;
-            if (entries_[middle].key < key)
+            if (EntryAt(middle)->key < key)
                 low = middle + 1;
             else
                 high = middle;
@@ -83,14 +148,67 @@ private:
     }
 
     template <class Probe>
-    bool IsAt(size_t at, const Probe& key) const { return at < entries_.size() && !(key < entries_[at].key); }
+    bool IsAt(size_t at, const Probe& key) const { return at < size() && !(key < EntryAt(at)->key); }
 
-    // Appended, then moved down to `at`, the key's place.
     Value& AddAt(size_t at, const Key& key, Value value) {
-        entries_.push_back(Entry{key, std::move(value)});
-        for (size_t i = entries_.size() - 1; i > at; --i) std::swap(entries_[i], entries_[i - 1]);
-        return entries_[at].value;
+        Entry* entry = new Entry{key, std::move(value)};
+        InsertSlot(at, entry);
+        return entry->value;
     }
+};
 
-    std::vector<Entry> entries_;
+// Objects owned by address, in the order they were added (the languages of
+// the pack, the threads' message loops). Walking it gives each object's address.
+template <class T>
+class OwnedList : public PointerSlots {
+public:
+    class Iterator {
+    public:
+        explicit Iterator(void* const* at) : at_(at) {}
+        T* operator*() const { return static_cast<T*>(*at_); }
+        Iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const { return at_ != other.at_; }
+
+    private:
+        void* const* at_;
+    };
+
+    OwnedList() = default;
+    ~OwnedList() { clear(); }
+
+    void push_back(std::unique_ptr<T> item) { InsertSlot(size(), item.release()); }
+    T* operator[](size_t at) const { return static_cast<T*>(slots_[at]); }
+    void erase(size_t at) {
+        delete (*this)[at];
+        RemoveSlot(at);
+    }
+    Iterator begin() const { return Iterator(slots_.data()); }
+    Iterator end() const { return Iterator(slots_.data() + slots_.size()); }
+
+    void clear() {
+        for (void* slot : slots_) delete static_cast<T*>(slot);
+        slots_.clear();
+    }
+};
+
+// Addresses of objects owned elsewhere, in the order they were added (the
+// message loop's filters and idle handlers).
+template <class T>
+class PointerList : public PointerSlots {
+public:
+    void push_back(T* item) { InsertSlot(size(), item); }
+    T* operator[](size_t at) const { return static_cast<T*>(slots_[at]); }
+    // Removes the last occurrence; false when there is none.
+    bool RemoveLast(T* item) {
+        for (size_t i = size(); i-- > 0;) {
+            if (slots_[i] == item) {
+                RemoveSlot(i);
+                return true;
+            }
+        }
+        return false;
+    }
 };

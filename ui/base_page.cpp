@@ -1,6 +1,8 @@
 // base_page.cpp -- the base of the wizard pages: key, header texts, button states, control captions
 #include "ui/base_page.h"
 
+#include <commctrl.h>
+
 #include <string>
 
 #include "engine/setup_state.h"
@@ -8,7 +10,7 @@
 #include "texts/text_lookup.h"
 #include "ui/window/window_helpers.h"
 
-void ApplyControlTexts(HWND window, const std::string& key, bool setCaption) {
+void ApplyControlTexts(HWND window, std::string_view key, bool setCaption) {
     if (setCaption) UI::SetWindowString(window, GetText(key));
     for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         int id = GetDlgCtrlID(child);
@@ -25,17 +27,22 @@ bool SkinBackgroundResult(LRESULT& result) {
     return true;
 }
 
+void SetSkinFont(HWND title, std::string_view name) {
+    if (HFONT font = FindSkinFont(name)) SendMessageW(title, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+}
+
+void SetProgressRange(HWND bar, ProgressSteps& shown, uint32_t total) {
+    SendMessageW(bar, PBM_SETRANGE32, 0, static_cast<LPARAM>(total));
+    RECT client = {};
+    GetClientRect(bar, &client);
+    shown.Reset(total, uint32_t(client.right - client.left));
+}
+
 CBasePage::CBasePage(const PageDefinition& page)
-    : CDialogWindow(page.templateId),
-      key_(page.key),
-      framed_(page.framed),
-      back_(page.back),
-      next_(page.next),
-      cancel_(page.cancel),
-      focusControl_(page.focusControl) {}
+    : CDialogWindow(page.templateId), page_(page), next_(page.next) {}
 
 std::string CBasePage::TextKey() const {
-    return PageTextKey(key_.c_str(), GetSetupState().uninstallMode);
+    return PageTextKey(page_.key, GetSetupState().uninstallMode);
 }
 
 void CBasePage::LoadTexts() {
@@ -46,8 +53,8 @@ void CBasePage::LoadTexts() {
 }
 
 bool CBasePage::OnShow() {
-    if (focusControl_ == 0) return false;
-    SendMessageW(Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetItem(focusControl_)), TRUE);
+    if (page_.focusControl == 0) return false;
+    SendMessageW(Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetItem(page_.focusControl)), TRUE);
     return true;
 }
 

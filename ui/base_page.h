@@ -4,13 +4,14 @@
 #include <string>
 
 #include "ui/page_table.h"
+#include "ui/progress_steps.h"
 #include "ui/window/dialog_window.h"
 
 // Sets the caption of every direct child of `window` that has an id from
 // the value of that id (in decimal) under `key`; an empty or missing value
 // keeps the template's caption. With setCaption the window's own caption
 // becomes the text of `key`.
-void ApplyControlTexts(HWND window, const std::string& key, bool setCaption);
+void ApplyControlTexts(HWND window, std::string_view key, bool setCaption);
 
 // A modeless child dialog inside the wizard frame. The frame creates it,
 // shows it when it becomes current and asks it through the three hooks.
@@ -25,10 +26,10 @@ public:
     // After the page has become current; true when it placed the focus.
     virtual bool OnShow();
 
-    bool Framed() const { return framed_; }
-    const ButtonState& Back() const { return back_; }
+    bool Framed() const { return page_.framed; }
+    const ButtonState& Back() const { return page_.back; }
     const ButtonState& Next() const { return next_; }
-    const ButtonState& Cancel() const { return cancel_; }
+    const ButtonState& Cancel() const { return page_.cancel; }
     int Index() const { return index_; }
     void SetIndex(int index) { index_ = index; }
     const VN::WString& HeaderText() const { return headerText_; }
@@ -44,17 +45,21 @@ protected:
     void EnableNext(bool enabled);
 
 private:
-    std::string key_;
+    // The page's row of the page table, which lasts as long as the program.
+    const PageDefinition& page_;
     VN::WString headerText_;
     VN::WString headerDescription_;
-    bool framed_;
-    ButtonState back_;
-    ButtonState next_;
-    ButtonState cancel_;
+    ButtonState next_;  // the row's, with the page's own enabled state
     int index_ = 0;
-    int focusControl_;
 };
 
 // The skin's white brush for WM_CTLCOLOR*, as the message's result; false
 // before a skin is loaded, which leaves the system colours.
 bool SkinBackgroundResult(LRESULT& result);
+// Gives a title the skin's font `name`; without it the title keeps the
+// template's font.
+void SetSkinFont(HWND title, std::string_view name);
+
+// A run's progress bar (the installing page's, the update dialog's): its
+// range becomes `total` steps, and `shown` learns the bar's width.
+void SetProgressRange(HWND bar, ProgressSteps& shown, uint32_t total);

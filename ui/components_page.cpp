@@ -64,19 +64,6 @@ HBRUSH PictureBackground() {
     return brush ? brush : static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
 }
 
-// One 16 x 16 picture drawn by `draw` on the background, added to the list.
-template <typename Draw>
-void AddPicture(HIMAGELIST list, HDC dc, HBITMAP canvas, Draw draw) {
-    HGDIOBJ previous = SelectObject(dc, canvas);
-    FillRect(dc, &kPictureRect, PictureBackground());
-    draw();
-    // the list copies the bitmap, which must not be selected meanwhile
-    SelectObject(dc, previous);
-    ImageList_Add(list, canvas, nullptr);
-}
-
-// The four check boxes in the order of CheckPicture: themed when a visual
-// style is active, else the classic ones.
 HIMAGELIST BuildCheckPictures(HWND window) {
     HIMAGELIST list = ImageList_Create(kPictureSize, kPictureSize, ILC_COLOR24, 4, 4);
     if (!list) return nullptr;
@@ -94,25 +81,29 @@ HIMAGELIST BuildCheckPictures(HWND window) {
     HBITMAP canvas = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (dc && canvas) {
         ThemeLibrary library;
-        if (HANDLE theme = library.OpenButtonTheme(window)) {
-            // unchecked, checked, unchecked disabled, checked disabled
-            static constexpr int kStates[] = {1, 5, 4, 8};
-            for (int state : kStates)
-                AddPicture(list, dc, canvas, [&] { library.DrawCheckBox(theme, dc, state); });
-            library.Close(theme);
-        } else {
-            static constexpr UINT kStates[] = {DFCS_BUTTONCHECK, DFCS_BUTTONCHECK | DFCS_CHECKED,
-                                    DFCS_BUTTONCHECK | DFCS_INACTIVE,
-                                    DFCS_BUTTONCHECK | DFCS_CHECKED | DFCS_INACTIVE};
-            for (UINT state : kStates)
-                AddPicture(list, dc, canvas, [&] {
-                    // copied from the constant: an initialised local would
-                    // keep its own image in the writable .data section
-                    RECT box;
-                    std::memcpy(&box, &kBoxRect, sizeof box);
-                    DrawFrameControl(dc, &box, DFC_BUTTON, state);
-                });
+        HANDLE theme = library.OpenButtonTheme(window);
+        // unchecked, checked, unchecked disabled, checked disabled
+        static constexpr int kThemedStates[] = {1, 5, 4, 8};
+        static constexpr UINT kClassicStates[] = {DFCS_BUTTONCHECK, DFCS_BUTTONCHECK | DFCS_CHECKED,
+                                                  DFCS_BUTTONCHECK | DFCS_INACTIVE,
+                                                  DFCS_BUTTONCHECK | DFCS_CHECKED | DFCS_INACTIVE};
+        for (int i = 0; i < 4; ++i) {
+            HGDIOBJ previous = SelectObject(dc, canvas);
+            FillRect(dc, &kPictureRect, PictureBackground());
+            if (theme) {
+                library.DrawCheckBox(theme, dc, kThemedStates[i]);
+            } else {
+                // copied from the constant: an initialised local would
+                // keep its own image in the writable .data section
+                RECT box;
+                std::memcpy(&box, &kBoxRect, sizeof box);
+                DrawFrameControl(dc, &box, DFC_BUTTON, kClassicStates[i]);
+            }
+            // the list copies the bitmap, which must not be selected meanwhile
+            SelectObject(dc, previous);
+            ImageList_Add(list, canvas, nullptr);
         }
+        if (theme) library.Close(theme);
     }
     if (canvas) DeleteObject(canvas);
     if (dc) DeleteDC(dc);

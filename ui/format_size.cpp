@@ -12,12 +12,15 @@ constexpr unsigned kKiBShift = 10;
 constexpr unsigned kMiBShift = 20;
 constexpr unsigned kGiBShift = 30;
 
-// The decimal digits of a 64-bit number: (high * 2^32 + low) / 10 is
-// high / 10 * 2^32 plus (high % 10 * 2^32 + low) / 10, and 2^32 is
-// 429496729 * 10 + 6, so every step stays within 32 bits.
-std::string Digits(uint64_t value) {
-    char digits[20];
-    size_t start = sizeof digits;
+// The decimal digits of a 64-bit number, a point and the tenth, built in
+// place. (high * 2^32 + low) / 10 is high / 10 * 2^32 plus
+// (high % 10 * 2^32 + low) / 10, and 2^32 is 429496729 * 10 + 6, so every
+// step stays within 32 bits.
+std::string DigitsWithTenth(uint64_t value, uint32_t tenth) {
+    char digits[22];  // 20 digits, the point, the tenth
+    size_t start = 20;
+    digits[20] = '.';
+    digits[21] = char('0' + tenth);
     uint32_t high = uint32_t(value >> 32), low = uint32_t(value);
     do {
         uint32_t highRest = high % 10;
@@ -56,7 +59,7 @@ SizeParts SplitSize(uint64_t bytes) {
         tenth = 0;
         ++whole;
     }
-    return SizeParts{Digits(whole) + '.' + char('0' + tenth), unit};
+    return SizeParts{DigitsWithTenth(whole, tenth), unit};
 }
 
 VN::WString FormatSize(uint64_t bytes) {

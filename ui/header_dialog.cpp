@@ -1,7 +1,6 @@
 // header_dialog.cpp -- the band across the top of the wizard that names the current step
 #include "ui/header_dialog.h"
 
-#include "texts/skin.h"
 #include "ui/base_page.h"
 #include "ui/resources/resource_ids.h"
 #include "ui/window/window_helpers.h"
@@ -18,10 +17,7 @@ bool CHeaderDlg::HandleMessage(UINT msg, WPARAM, LPARAM, LRESULT& result) {
         case WM_INITDIALOG:
             title_ = GetItem(IDC_HEADER_TITLE);
             description_ = GetItem(IDC_HEADER_DESC);
-            // Without the skin's font the title keeps the dialog font.
-            if (HFONT font = FindSkinFont("header")) {
-                SendMessageW(title_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-            }
+            SetSkinFont(title_, "header");
             result = TRUE;
             return true;
         case WM_CTLCOLORDLG:

@@ -51,10 +51,7 @@ void CInstallingPage::Initialize() {
 }
 
 void CInstallingPage::SetRange(uint32_t total) {
-    SendMessageW(progress_, PBM_SETRANGE32, 0, static_cast<LPARAM>(total));
-    RECT bar = {};
-    GetClientRect(progress_, &bar);
-    shown_.Reset(total, uint32_t(bar.right - bar.left));
+    SetProgressRange(progress_, shown_, total);
 }
 
 void CInstallingPage::AddLine(const VN::WString& text, bool step) {

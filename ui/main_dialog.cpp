@@ -15,12 +15,6 @@
 
 namespace {
 
-void Move(HWND window, const UI::Rect& r) {
-    if (!window) return;
-    SetWindowPos(window, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 void ShowEnabled(HWND window, bool shown) {
     ShowWindow(window, shown ? SW_SHOW : SW_HIDE);
     EnableWindow(window, shown);
@@ -89,7 +83,7 @@ void CMainDlg::Initialize() {
     UI::AddWindowStyle(headerSeparator_, SS_ETCHEDHORZ);
     UI::AddWindowStyle(buttonSeparator_, SS_ETCHEDHORZ);
     LayoutChildren();
-    for (auto& page : pages_) page->LoadTexts();
+    for (size_t i = 0; i < pageCount_; ++i) pages_[i]->LoadTexts();
     ShowPage(0);
 }
 
@@ -113,9 +107,9 @@ void CMainDlg::CreatePages() {
 // shows nothing.
 void CMainDlg::AddPage(const PageDefinition& definition) {
     std::unique_ptr<CBasePage> page(definition.create(definition));
-    page->SetIndex(static_cast<int>(pages_.size()));
+    page->SetIndex(static_cast<int>(pageCount_));
     page->Create(Handle());
-    pages_.push_back(std::move(page));
+    pages_[pageCount_++] = std::move(page);
 }
 
 void CMainDlg::LayoutChildren() {
@@ -124,11 +118,12 @@ void CMainDlg::LayoutChildren() {
     int width = client.right - client.left;
     int height = client.bottom - client.top;
     FrameLayout layout = LayoutFrame(width, height);
-    Move(header_->Handle(), layout.header);
-    Move(headerSeparator_, layout.headerSeparator);
-    for (auto& page : pages_) {
+    UI::MoveWindowTo(header_->Handle(), layout.header);
+    UI::MoveWindowTo(headerSeparator_, layout.headerSeparator);
+    for (size_t i = 0; i < pageCount_; ++i) {
+        CBasePage* page = pages_[i].get();
         if (!page->Framed()) {
-            Move(page->Handle(), layout.fullPage);
+            UI::MoveWindowTo(page->Handle(), layout.fullPage);
             continue;
         }
         RECT own = {};
@@ -136,11 +131,11 @@ void CMainDlg::LayoutChildren() {
         UI::Point at = FramedPagePosition(width, height, own.right - own.left, own.bottom - own.top);
         SetWindowPos(page->Handle(), nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    Move(buttonSeparator_, layout.buttonSeparator);
+    UI::MoveWindowTo(buttonSeparator_, layout.buttonSeparator);
 }
 
 void CMainDlg::ShowPage(size_t index) {
-    if (index >= pages_.size()) return;
+    if (index >= pageCount_) return;
     CBasePage* previous = current_;
     current_ = pages_[index].get();
     ShowEnabled(current_->Handle(), true);
@@ -171,7 +166,7 @@ void CMainDlg::UpdateHeader() {
 }
 
 bool CMainDlg::OnLastPage() const {
-    return current_ && static_cast<size_t>(current_->Index()) + 1 == pages_.size();
+    return current_ && static_cast<size_t>(current_->Index()) + 1 == pageCount_;
 }
 
 // The one way between pages. Forward the page is asked first; back it is
@@ -180,7 +175,7 @@ bool CMainDlg::OnLastPage() const {
 void CMainDlg::Step(int delta) {
     if (!current_) return;
     int target = current_->Index() + delta;
-    if (target < 0 || static_cast<size_t>(target) >= pages_.size()) return;
+    if (target < 0 || static_cast<size_t>(target) >= pageCount_) return;
     if (delta > 0 && !current_->CanLeave()) return;
     ShowPage(static_cast<size_t>(target));
 }
@@ -226,8 +221,9 @@ void CMainDlg::OnCancel() {
 void CMainDlg::TearDown() {
     if (CMessageLoop* loop = WindowModule().GetMessageLoop()) loop->RemoveMessageFilter(this);
     current_ = nullptr;
-    for (auto& page : pages_) page->DestroyWindow();
-    pages_.clear();
+    for (size_t i = 0; i < pageCount_; ++i) pages_[i]->DestroyWindow();
+    for (size_t i = 0; i < pageCount_; ++i) pages_[i].reset();
+    pageCount_ = 0;
     if (header_) {
         header_->DestroyWindow();
         header_.reset();

@@ -2,10 +2,10 @@
 #pragma once
 
 #include <memory>
-#include <vector>
 
 #include "ui/base_page.h"
 #include "ui/header_dialog.h"
+#include "ui/page_table.h"
 #include "ui/window/dialog_window.h"
 #include "ui/window/message_loop.h"
 
@@ -40,7 +40,10 @@ private:
     void CloseWizard(ExitCode code);
     bool OnLastPage() const;
 
-    std::vector<std::unique_ptr<CBasePage>> pages_;
+    // A wizard has at most kMaxWizardPages: a fixed array instantiates no
+    // vector growth.
+    std::unique_ptr<CBasePage> pages_[kMaxWizardPages];
+    size_t pageCount_ = 0;
     CBasePage* current_ = nullptr;
     std::unique_ptr<CHeaderDlg> header_;
     HWND headerSeparator_ = nullptr;

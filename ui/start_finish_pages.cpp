@@ -2,74 +2,14 @@
 #include "ui/start_finish_pages.h"
 
 #include "engine/setup_state.h"
-#include "texts/skin.h"
 #include "ui/resources/resource_ids.h"
-
-namespace {
-
-void Move(HWND control, const UI::Rect& r) {
-    if (!control) return;
-    SetWindowPos(control, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-int ClientHeight(HWND window) {
-    RECT client = {};
-    GetClientRect(window, &client);
-    return client.bottom - client.top;
-}
-
-// Without the skin's font the title keeps the template's.
-void SetTitleFont(HWND title) {
-    if (HFONT font = FindSkinFont("welcome")) {
-        SendMessageW(title, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-    }
-}
-
-// The messages both pages answer alike; false for the others.
-bool HandleWelcomeMessage(UINT msg, LRESULT& result) {
-    switch (msg) {
-        case WM_CTLCOLORDLG:
-        case WM_CTLCOLORSTATIC:
-            return SkinBackgroundResult(result);
-    }
-    return false;
-}
-
-}  // namespace
+#include "ui/window/window_helpers.h"
 
 CBasePage* NewStartPage(const PageDefinition& page) { return new CStartPage(page); }
 
-bool CStartPage::HandleMessage(UINT msg, WPARAM, LPARAM, LRESULT& result) {
-    switch (msg) {
-        case WM_INITDIALOG:
-            title_ = GetItem(IDC_WELCOME_TITLE);
-            body_ = GetItem(IDC_WELCOME_BODY);
-            picture_ = GetItem(IDC_WELCOME_PICTURE);
-            SetTitleFont(title_);
-            Layout();
-            result = TRUE;
-            return true;
-        case WM_SIZE:
-            Layout();
-            return true;
-        case WM_PAINT:
-            PaintWelcomeArtwork();
-            return true;
-    }
-    return HandleWelcomeMessage(msg, result);
-}
-
-void CStartPage::Layout() {
-    WelcomeLayout layout = LayoutWelcomePage(ClientHeight(Handle()), false);
-    Move(picture_, layout.picture);
-    Move(title_, layout.title);
-    Move(body_, layout.body);
-}
-
 CBasePage* NewFinishPage(const PageDefinition& page) { return new CFinishPage(page); }
 
-bool CFinishPage::HandleMessage(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) {
+bool CStartPage::HandleMessage(UINT msg, WPARAM wParam, LPARAM, LRESULT& result) {
     switch (msg) {
         case WM_INITDIALOG:
             Initialize();
@@ -86,29 +26,34 @@ bool CFinishPage::HandleMessage(UINT msg, WPARAM wParam, LPARAM, LRESULT& result
             GetSetupState().launch = SendMessageW(launch_, BM_GETCHECK, 0, 0) == BST_CHECKED;
             result = 1;
             return true;
+        case WM_CTLCOLORDLG:
+        case WM_CTLCOLORSTATIC:
+            return SkinBackgroundResult(result);
     }
-    return HandleWelcomeMessage(msg, result);
+    return false;
 }
 
-void CFinishPage::Initialize() {
+void CStartPage::Initialize() {
     title_ = GetItem(IDC_WELCOME_TITLE);
     body_ = GetItem(IDC_WELCOME_BODY);
     picture_ = GetItem(IDC_WELCOME_PICTURE);
     // After an uninstallation there is nothing to launch: the box stays
     // hidden and unchecked.
-    if (!GetSetupState().uninstallMode) {
+    if (finishPage_ && !GetSetupState().uninstallMode) {
         launch_ = GetItem(IDC_LAUNCH);
         SendMessageW(launch_, BM_SETCHECK, BST_CHECKED, 0);
         ShowWindow(launch_, SW_SHOW);
     }
-    SetTitleFont(title_);
+    SetSkinFont(title_, "welcome");
     Layout();
 }
 
-void CFinishPage::Layout() {
-    WelcomeLayout layout = LayoutWelcomePage(ClientHeight(Handle()), true);
-    Move(picture_, layout.picture);
-    Move(title_, layout.title);
-    Move(body_, layout.body);
-    Move(launch_, layout.launch);
+void CStartPage::Layout() {
+    RECT client = {};
+    GetClientRect(Handle(), &client);
+    WelcomeLayout layout = LayoutWelcomePage(client.bottom - client.top, finishPage_);
+    UI::MoveWindowTo(picture_, layout.picture);
+    UI::MoveWindowTo(title_, layout.title);
+    UI::MoveWindowTo(body_, layout.body);
+    UI::MoveWindowTo(launch_, layout.launch);
 }

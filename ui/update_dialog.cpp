@@ -40,10 +40,7 @@ void CUpdateDlg::Initialize() {
 }
 
 void CUpdateDlg::SetRange(uint32_t total) {
-    SendMessageW(progress_, PBM_SETRANGE32, 0, static_cast<LPARAM>(total));
-    RECT bar = {};
-    GetClientRect(progress_, &bar);
-    shown_.Reset(total, uint32_t(bar.right - bar.left));
+    SetProgressRange(progress_, shown_, total);
 }
 
 // Posted, not sent: a send from the worker waits until the bar has repainted

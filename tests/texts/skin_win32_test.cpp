@@ -386,6 +386,35 @@ TEST_F(Skin, FontsAreCreatedAsDescribed) {
     EXPECT_FALSE(FindSkinColor("plain", color));
 }
 
+// A name may stand for a picture, a font and a colour at once; each lookup
+// finds only its own kind.
+TEST_F(Skin, NamesOfOneKindAreNoneOfTheOthers) {
+    DataNode root("Root");
+    AddBlob(*root.FindChild("images", true), "header", EncodePng(1, 1, 8, 2, {{9, 8, 7}}));
+    AddFont(*root.FindChild("fonts", true), "header", "Name", u"Arial", 12, false);
+    DataNode* colors = root.FindChild("colors", true);
+    colors->SetValue(DataValue::MakeWord("header", DataType::Color, 0x010203));
+    colors->SetValue(DataValue::MakeWord("accent", DataType::Color, 0x040506));
+    AddFont(*root.FindChild("fonts", true), "title", "Name", u"Arial", 20, true);
+    LoadSkin(&root);
+
+    uint32_t color = 0;
+    ASSERT_NE(FindSkinImage("header"), nullptr);
+    EXPECT_EQ(FindSkinImage("header")->width, 1);
+    EXPECT_EQ(FontInfo(FindSkinFont("header")).lfHeight, 12);
+    EXPECT_TRUE(FindSkinColor("header", color));
+    EXPECT_EQ(color, 0x010203u);
+
+    EXPECT_EQ(FindSkinImage("accent"), nullptr);
+    EXPECT_EQ(FindSkinFont("accent"), nullptr);
+    EXPECT_TRUE(FindSkinColor("accent", color));
+    EXPECT_EQ(color, 0x040506u);
+
+    EXPECT_EQ(FindSkinImage("title"), nullptr);
+    EXPECT_NE(FindSkinFont("title"), nullptr);
+    EXPECT_FALSE(FindSkinColor("title", color));
+}
+
 TEST_F(Skin, EachNodeIsReadOnlyWhenTheOneBeforeExists) {
     LoadSkin(nullptr);
     EXPECT_NE(GetSkinBrush(), nullptr);
@@ -427,6 +456,9 @@ TEST_F(Skin, UnloadReleasesPicturesAndFontsButKeepsTheBrush) {
     EXPECT_EQ(FindSkinFont("welcome"), nullptr);
     EXPECT_EQ(GetObjectType(bitmap), 0u);
     EXPECT_EQ(GetObjectType(font), 0u);
+    uint32_t color = 0;
+    EXPECT_TRUE(FindSkinColor("button0", color));  // the colours stay
+    EXPECT_EQ(color, 0xDFDFDFu);
     EXPECT_EQ(GetSkinBrush(), brush);
     LOGBRUSH info{};
     ASSERT_EQ(GetObjectW(brush, sizeof info, &info), int(sizeof info));

@@ -94,6 +94,24 @@ TEST(SortedTable, InsertKeepsTheFirstValueAndBracketsTheLast) {
     EXPECT_EQ(listed.Find("a"), nullptr);
 }
 
+// A table owns its entries: a move hands them over and leaves the source
+// empty and usable; the entries a moved-to table held are freed (the
+// sanitizer's leak check sees them otherwise).
+TEST(SortedTable, MoveHandsTheEntriesOver) {
+    Table target{{"old", 7}, {"older", 8}};
+    Table source{{"b", 2}, {"a", 1}};
+    target = std::move(source);
+    EXPECT_EQ(target, (Table{{"a", 1}, {"b", 2}}));
+    EXPECT_EQ(target.Find("old"), nullptr);
+    EXPECT_TRUE(source.empty());
+    source["c"] = 3;
+    EXPECT_EQ(KeysOf(source), (std::vector<std::string>{"c"}));
+
+    Table constructed(std::move(target));
+    EXPECT_EQ(KeysOf(constructed), (std::vector<std::string>{"a", "b"}));
+    EXPECT_TRUE(target.empty());
+}
+
 TEST(SortedTable, WideKeysOrderByUtf16CodeUnit) {
     // Macros are applied in this order: code units, not code points and not
     // letters, so U+10000 (D800 DC00) sorts before U+FF21 and "Z" before "a".

@@ -1,27 +1,12 @@
 // message_loop.cpp -- a thread's message loop with message filters and idle handlers
 #include "ui/window/message_loop.h"
 
-namespace {
-
-template <typename T>
-bool RemoveLast(std::vector<T*>& list, T* item) {
-    for (size_t i = list.size(); i-- > 0;) {
-        if (list[i] == item) {
-            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-            return true;
-        }
-    }
-    return false;
-}
-
-}  // namespace
-
 void CMessageLoop::AddMessageFilter(CMessageFilter* filter) {
     filters_.push_back(filter);
 }
 
 bool CMessageLoop::RemoveMessageFilter(CMessageFilter* filter) {
-    return RemoveLast(filters_, filter);
+    return filters_.RemoveLast(filter);
 }
 
 void CMessageLoop::AddIdleHandler(CIdleHandler* handler) {
@@ -29,7 +14,7 @@ void CMessageLoop::AddIdleHandler(CIdleHandler* handler) {
 }
 
 bool CMessageLoop::RemoveIdleHandler(CIdleHandler* handler) {
-    return RemoveLast(idleHandlers_, handler);
+    return idleHandlers_.RemoveLast(handler);
 }
 
 bool CMessageLoop::PreTranslateMessage(MSG* msg) {

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include <vector>
+#include "texts/sorted_table.h"
 
 // Sees every message of the thread before it is dispatched; true takes it.
 class CMessageFilter {
@@ -41,6 +41,7 @@ public:
 private:
     void RunIdleHandlers();
 
-    std::vector<CMessageFilter*> filters_;
-    std::vector<CIdleHandler*> idleHandlers_;
+    // the texts' untyped pointer list: no vector code of their own
+    PointerList<CMessageFilter> filters_;
+    PointerList<CIdleHandler> idleHandlers_;
 };

@@ -1,7 +1,6 @@
 // window_helpers.cpp -- small window operations shared by the dialogs and pages
 #include "ui/window/window_helpers.h"
 
-#include "ui/window/window_geometry.h"
 
 namespace UI {
 
@@ -51,6 +50,12 @@ void CenterWindow(HWND window) {
 
 void AddWindowStyle(HWND window, LONG_PTR style) {
     SetWindowLongPtrW(window, GWL_STYLE, GetWindowLongPtrW(window, GWL_STYLE) | style);
+}
+
+void MoveWindowTo(HWND window, const Rect& r) {
+    if (!window) return;
+    SetWindowPos(window, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 }  // namespace UI

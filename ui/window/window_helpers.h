@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "tree/text_convert.h"
+#include "ui/window/window_geometry.h"
 
 namespace UI {
 
@@ -16,5 +17,9 @@ void SetWindowString(HWND window, const VN::WString& text);
 void CenterWindow(HWND window);
 
 void AddWindowStyle(HWND window, LONG_PTR style);
+
+// Places a window at r in its parent's client area without activating it or
+// changing its Z order; a null window is left alone.
+void MoveWindowTo(HWND window, const Rect& r);
 
 }  // namespace UI

@@ -9,13 +9,13 @@ void CWindowModule::AddMessageLoop(CMessageLoop* loop) {
     DWORD thread = GetCurrentThreadId();
     AcquireSRWLockExclusive(&lock_);
     bool replaced = false;
-    for (ThreadLoop& entry : loops_) {
-        if (entry.threadId == thread) {
-            entry.loop = loop;
+    for (ThreadLoop* entry : loops_) {
+        if (entry->threadId == thread) {
+            entry->loop = loop;
             replaced = true;
         }
     }
-    if (!replaced) loops_.push_back({thread, loop});
+    if (!replaced) loops_.push_back(std::unique_ptr<ThreadLoop>(new ThreadLoop{thread, loop}));
     ReleaseSRWLockExclusive(&lock_);
 }
 
@@ -23,8 +23,8 @@ void CWindowModule::RemoveMessageLoop() {
     DWORD thread = GetCurrentThreadId();
     AcquireSRWLockExclusive(&lock_);
     for (size_t i = 0; i < loops_.size(); ++i) {
-        if (loops_[i].threadId == thread) {
-            loops_.erase(loops_.begin() + static_cast<std::ptrdiff_t>(i));
+        if (loops_[i]->threadId == thread) {
+            loops_.erase(i);
             break;
         }
     }
@@ -38,8 +38,8 @@ CMessageLoop* CWindowModule::GetMessageLoop() const {
 CMessageLoop* CWindowModule::GetMessageLoop(DWORD threadId) const {
     CMessageLoop* found = nullptr;
     AcquireSRWLockShared(&lock_);
-    for (const ThreadLoop& entry : loops_) {
-        if (entry.threadId == threadId) found = entry.loop;
+    for (const ThreadLoop* entry : loops_) {
+        if (entry->threadId == threadId) found = entry->loop;
     }
     ReleaseSRWLockShared(&lock_);
     return found;

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include <vector>
+#include "texts/sorted_table.h"
 
 class CMessageLoop;
 
@@ -31,7 +31,7 @@ private:
     HINSTANCE instance_ = nullptr;
     // The worker thread may ask while the user-interface thread registers.
     mutable SRWLOCK lock_ = SRWLOCK_INIT;
-    std::vector<ThreadLoop> loops_;
+    OwnedList<ThreadLoop> loops_;
 };
 
 CWindowModule& WindowModule();

@@ -1,0 +1,10 @@
+// sorted_table.cpp -- the one insertion and removal every sorted table and list shares
+#include "texts/sorted_table.h"
+
+void PointerSlots::InsertSlot(size_t at, void* entry) {
+    slots_.insert(slots_.begin() + static_cast<std::ptrdiff_t>(at), entry);
+}
+
+void PointerSlots::RemoveSlot(size_t at) {
+    slots_.erase(slots_.begin() + static_cast<std::ptrdiff_t>(at));
+}
