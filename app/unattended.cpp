@@ -4,6 +4,7 @@
 #include "engine/install_folder.h"
 #include "engine/registry_keys.h"
 #include "tree/path_text.h"
+#include "tree/text_convert.h"
 
 namespace {
 
@@ -124,17 +125,18 @@ VN::WString DescribeRefusal(const OptionsResult& result) {
 }
 
 VN::WString SwitchesHelpText() {
-    return u"Switches (/ or -, any letter case, values quoted when they hold blanks):\n"
-           u"/quiet\tno window and no question at all\n"
-           u"/passive\tonly a progress window, no question\n"
-           u"/dir=PATH\tthe installation folder, such as \"C:\\Apps\\Product\"\n"
-           u"/log=PATH\tappend a log of the run to this file\n"
-           u"/lang=CODE\tthe language, such as en or ru\n"
-           u"/norestart\taccepted; setup never restarts Windows\n"
-           u"/?\tthis list\n\n"
-           u"Exit codes of /quiet and /passive runs: 0 done, 5 administrator rights needed,\n"
-           u"1603 failed, 1618 another setup of the product is running,\n"
-           u"1638 this or a newer version is installed, 1639 invalid command line.";
+    // kept as 8-bit text: in UTF-16 the list would be twice its size in the file
+    return VN::Utf8ToUtf16("Switches (/ or -, any letter case, values quoted when they hold blanks):\n"
+                             "/quiet\tno window and no question at all\n"
+                             "/passive\tonly a progress window, no question\n"
+                             "/dir=PATH\tthe installation folder, such as \"C:\\Apps\\Product\"\n"
+                             "/log=PATH\tappend a log of the run to this file\n"
+                             "/lang=CODE\tthe language, such as en or ru\n"
+                             "/norestart\taccepted; setup never restarts Windows\n"
+                             "/?\tthis list\n\n"
+                             "Exit codes of /quiet and /passive runs: 0 done, 5 administrator rights needed,\n"
+                             "1603 failed, 1618 another setup of the product is running,\n"
+                             "1638 this or a newer version is installed, 1639 invalid command line.");
 }
 
 VN::WString CheckedAbsolutePath(const VN::WString& given, bool allowNetwork) {
