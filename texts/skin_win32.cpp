@@ -102,9 +102,9 @@ const gp::Api* Gdiplus() {
 }
 
 struct SkinState {
-    SortedTable<std::string, SkinImage> images;
-    SortedTable<std::string, HFONT> fonts;
-    SortedTable<std::string, uint32_t> colors;
+    SortedTable<VN::String, SkinImage> images;
+    SortedTable<VN::String, HFONT> fonts;
+    SortedTable<VN::String, uint32_t> colors;
     HBRUSH brush = nullptr;
     bool loaded = false;
 

@@ -8,12 +8,12 @@
 #include "texts/text_lookup.h"
 #include "ui/window/window_helpers.h"
 
-void ApplyControlTexts(HWND window, const std::string& key, bool setCaption) {
+void ApplyControlTexts(HWND window, const VN::String& key, bool setCaption) {
     if (setCaption) UI::SetWindowString(window, GetText(key));
     for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         int id = GetDlgCtrlID(child);
         if (id == 0) continue;
-        VN::WString text = GetSectionText(key, std::to_string(id));
+        VN::WString text = GetSectionText(key, VN::DecimalString(uint32_t(id)));
         if (!text.empty()) UI::SetWindowString(child, text);
     }
 }
@@ -34,12 +34,12 @@ CBasePage::CBasePage(const PageDefinition& page)
       cancel_(page.cancel),
       focusControl_(page.focusControl) {}
 
-std::string CBasePage::TextKey() const {
+VN::String CBasePage::TextKey() const {
     return PageTextKey(key_.c_str(), GetSetupState().uninstallMode);
 }
 
 void CBasePage::LoadTexts() {
-    std::string key = TextKey();
+    VN::String key = TextKey();
     headerText_ = GetText(key);
     headerDescription_ = GetDesc(key);
     ApplyControlTexts(Handle(), key, false);

@@ -1,7 +1,7 @@
 // base_page.h -- the base of the wizard pages: key, header texts, button states, control captions
 #pragma once
 
-#include <string>
+#include "tree/text_string.h"
 
 #include "ui/page_table.h"
 #include "ui/window/dialog_window.h"
@@ -10,7 +10,7 @@
 // the value of that id (in decimal) under `key`; an empty or missing value
 // keeps the template's caption. With setCaption the window's own caption
 // becomes the text of `key`.
-void ApplyControlTexts(HWND window, const std::string& key, bool setCaption);
+void ApplyControlTexts(HWND window, const VN::String& key, bool setCaption);
 
 // A modeless child dialog inside the wizard frame. The frame creates it,
 // shows it when it becomes current and asks it through the three hooks.
@@ -36,7 +36,7 @@ public:
 
 protected:
     // The key with the uninstall suffix, as the texts are read.
-    std::string TextKey() const;
+    VN::String TextKey() const;
     // The start and finish pages' artwork: "bg" under the top band "header".
     void PaintWelcomeArtwork();
     // Enables or greys the frame's Next button for this page, at once when
@@ -44,7 +44,7 @@ protected:
     void EnableNext(bool enabled);
 
 private:
-    std::string key_;
+    VN::String key_;
     VN::WString headerText_;
     VN::WString headerDescription_;
     bool framed_;
