@@ -19,7 +19,7 @@ set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 function(vnis_add_test name)
   cmake_parse_arguments(T "PER_FILE" "" "SOURCES;LIBS" ${ARGN})
   # every test shows the WString values of a failed check as text
-  add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/wide_string_print.cpp)
+  add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/text_string_print.cpp)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${T_LIBS} ${VNIS_GTEST_MAIN})
   if(NOT WIN32 OR VNIS_RUNS_WINDOWS_CODE)

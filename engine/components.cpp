@@ -57,12 +57,12 @@ void WalkShortcutFolder(const ShortcutWalk& walk, const DataNode& node, const VN
     const VN::WString& working = folder ? *folder : walk.programs;
     if (working.empty()) return;
     for (uint32_t i = 0;; ++i) {
-        const DataNode* shortcut = node.FindChild("s" + std::to_string(i));
+        const DataNode* shortcut = node.FindChild("s" + VN::DecimalString(i));
         if (!shortcut) break;
         walk.onShortcut(walk, *shortcut, working);
     }
     for (uint32_t i = 0;; ++i) {
-        const DataNode* child = node.FindChild("d" + std::to_string(i));
+        const DataNode* child = node.FindChild("d" + VN::DecimalString(i));
         if (!child) break;
         if (auto name = GetSettingText(*child, "n")) {
             VN::WString subfolder = CombinePath(working, *name);

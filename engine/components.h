@@ -35,7 +35,7 @@ public:
     uint32_t GetSize() const { return size_; }
 
 private:
-    std::string nameKey_;
+    VN::String nameKey_;
     bool required_;
     bool selected_ = true;
     bool listed_;

@@ -88,7 +88,7 @@ const char* FolderProblemEntry(FolderProblem problem) {
     return "";
 }
 
-VN::WString FileTreeName(const std::string& name, bool utf8) {
+VN::WString FileTreeName(const VN::String& name, bool utf8) {
     return utf8 ? VN::Utf8ToUtf16(name) : VN::AnsiToWide(name);
 }
 

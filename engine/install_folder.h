@@ -41,7 +41,7 @@ struct PathRoom {
 // setup reads, unless the settings' Bool "utf8names" says that they are
 // UTF-8 (the packager writes them so, and says so when one of them is not
 // ASCII, which reads alike either way).
-VN::WString FileTreeName(const std::string& name, bool utf8);
+VN::WString FileTreeName(const VN::String& name, bool utf8);
 
 // The room the settings' file tree needs (null: no files, only the log).
 PathRoom RoomForFiles(const DataNode* files, bool utf8Names);

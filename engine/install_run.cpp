@@ -41,7 +41,7 @@ struct ExtractLabels {
 // keys come from the settings, which a hand-made or damaged setup may fill
 // with "..\x" or "C:\x": cleaned like member names, and checked as the
 // uninstallation checks its records, they cannot leave the folder.
-std::optional<VN::WString> TargetName(const VN::WString& folder, const std::string& key) {
+std::optional<VN::WString> TargetName(const VN::WString& folder, const VN::String& key) {
     VN::WString name = CleanEntryName(FileTreeName(key, GetSetupState().utf8FileNames));
     if (name.empty()) return std::nullopt;
     auto normalFolder = NormalizePath(folder);

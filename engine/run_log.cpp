@@ -12,19 +12,12 @@ std::atomic<uint32_t> g_errors{0};
 std::atomic<bool> g_accessDenied{false};
 constexpr uint32_t kAccessDenied = 5;  // ERROR_ACCESS_DENIED; natively EACCES is 13
 
-void AppendNumber(std::string& out, uint32_t value, int digits) {
-    char text[10];
-    for (int i = digits - 1; i >= 0; --i) {
-        text[i] = char('0' + value % 10);
-        value /= 10;
-    }
-    out.append(text, size_t(digits));
-}
+void AppendNumber(VN::String& out, uint32_t value, unsigned digits) { out += VN::DecimalString(value, digits); }
 
 }  // namespace
 
-std::string FormatLogLine(const LogTime& time, const VN::WString& text) {
-    std::string line;
+VN::String FormatLogLine(const LogTime& time, const VN::WString& text) {
+    VN::String line;
     AppendNumber(line, time.year, 4);
     line += '-';
     AppendNumber(line, time.month, 2);

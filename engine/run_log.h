@@ -15,7 +15,7 @@ struct LogTime {
 // "2025-03-04 05:06:07.089 text\r\n" in UTF-8. Line breaks and other control
 // characters inside the text become blanks, so one entry is one line and a
 // file name cannot forge another entry.
-std::string FormatLogLine(const LogTime& time, const VN::WString& text);
+VN::String FormatLogLine(const LogTime& time, const VN::WString& text);
 // "what: system error 5: Access is denied." (the message without its line
 // break); "what" alone for error 0.
 VN::WString FormatErrorText(const VN::WString& what, uint32_t systemError, const VN::WString& systemMessage);

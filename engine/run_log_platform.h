@@ -13,7 +13,7 @@ extern const uint32_t kNativeAccessDenied;
 bool Open(const VN::WString& path);
 bool IsOpen();
 // One write of the whole line at the file's end.
-void Append(const std::string& line);
+void Append(const VN::String& line);
 void Close();
 LogTime Now();
 // FormatMessageW's text (strerror natively); empty when unknown.

@@ -28,7 +28,7 @@ bool Open(const VN::WString& path) {
 
 bool IsOpen() { return g_file >= 0; }
 
-void Append(const std::string& line) {
+void Append(const VN::String& line) {
     ssize_t written = write(g_file, line.data(), line.size());
     (void)written;
 }

@@ -26,7 +26,7 @@ bool Open(const VN::WString& path) {
 
 bool IsOpen() { return g_file != INVALID_HANDLE_VALUE; }
 
-void Append(const std::string& line) {
+void Append(const VN::String& line) {
     DWORD written = 0;
     // the system has the bytes once WriteFile returns: a crash of the
     // process loses nothing (FlushFileBuffers would only guard against a

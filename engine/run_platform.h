@@ -80,7 +80,7 @@ private:
     void Close();
 
     intptr_t handle_ = -1;  // Windows: the object; natively: the descriptor of its folder
-    std::string name_;      // natively: its name in that folder
+    VN::String name_;      // natively: its name in that folder
     bool folder_ = false;
     bool readOnly_ = false;
 };

@@ -20,11 +20,11 @@ VN::WString FileSystemPath(const VN::WString& path) {
     return native;
 }
 
-static std::string NativeBytes(const VN::WString& path) { return VN::Utf16ToUtf8(FileSystemPath(path)); }
+static VN::String NativeBytes(const VN::WString& path) { return VN::Utf16ToUtf8(FileSystemPath(path)); }
 
 bool CreateFolderTree(const VN::WString& path) {
     std::error_code error;
-    return std::filesystem::create_directories(NativeBytes(path), error);
+    return std::filesystem::create_directories(NativeBytes(path).c_str(), error);
 }
 
 bool SamePathText(std::u16string_view a, std::u16string_view b) { return VN::EqualIgnoringAsciiCase(a, b); }
@@ -67,16 +67,16 @@ RemovalCheck RemovalTarget::Open(const RemovalBase& base, const VN::WString& rel
     Close();
     if (base.GetState() == RemovalBase::State::Link) return RemovalCheck::Refused;
     if (base.GetState() != RemovalBase::State::Usable) return RemovalCheck::Missing;
-    std::string path = NativeBytes(base.Path());
-    std::vector<std::string> parts;
+    VN::String path = NativeBytes(base.Path());
+    std::vector<VN::String> parts;
     if (relative.empty()) {
         // the base itself: its parent and its name
         size_t slash = path.find_last_of('/');
-        if (slash == std::string::npos || slash + 1 == path.size()) return RemovalCheck::Missing;
+        if (slash == VN::String::npos || slash + 1 == path.size()) return RemovalCheck::Missing;
         parts.push_back(path.substr(slash + 1));
         path = slash == 0 ? "/" : path.substr(0, slash);
     } else {
-        std::string rest = NativeBytes(relative);
+        VN::String rest = NativeBytes(relative);
         for (size_t start = 0; start <= rest.size();) {
             size_t end = std::min(rest.find('/', start), rest.size());
             parts.push_back(rest.substr(start, end - start));
@@ -129,7 +129,7 @@ RemovalResult RemovalTarget::Remove() {
 KeptFileState OpenForRewrite(VN::FileStream& file, const VN::WString& path) {
     KeptFileState kept;
     struct stat info;
-    std::string native = NativeBytes(path);
+    VN::String native = NativeBytes(path);
     if (::stat(native.c_str(), &info) != 0) return kept;
     kept.known = true;
     kept.attributes = info.st_mode & 07777;

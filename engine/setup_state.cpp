@@ -16,7 +16,7 @@ void ResetSetupState() {
     state.archive.Close();
     state.executable.Close();
     state.settings.Clear();
-    state.settings.SetName(std::string());
+    state.settings.SetName(VN::String());
     state.installFolder.clear();
     state.storedInstallFolder = false;
     state.uninstallFolder.clear();

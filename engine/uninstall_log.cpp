@@ -17,7 +17,7 @@ constexpr uint32_t kKeyLimit = 0x7FFFFFFF;
 constexpr std::u16string_view kBackslash = u"\\";
 
 // Decimal without leading zeros, as the log writes its keys.
-bool ParseRecordKey(const std::string& text, uint32_t* key) {
+bool ParseRecordKey(const VN::String& text, uint32_t* key) {
     if (text.empty() || (text[0] == '0' && text.size() > 1)) return false;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), *key);
     return error == std::errc() && end == text.data() + text.size() && *key < kKeyLimit;
@@ -57,7 +57,7 @@ void WriteRecords(VN::Stream& out, const char* name, const UninstallLog::RecordL
     VN::WString path;
     for (uint32_t i = 0; i < list.Count(); ++i) {
         list.PathAt(i, path);
-        TreeEncoding::WriteWStringValue(out, std::to_string(list.KeyAt(i)), path.data(),
+        TreeEncoding::WriteWStringValue(out, VN::DecimalString(list.KeyAt(i)), path.data(),
                                         static_cast<uint32_t>(path.size()));
     }
     TreeEncoding::WriteChildCount(out, 0);
@@ -182,7 +182,7 @@ bool UninstallLog::Load(const VN::WString& path) {
     keys_->Clear();
     DataNode tree;
     bool loaded = tree.LoadFile(path);
-    rootName_ = loaded ? tree.Name() : std::string();
+    rootName_ = loaded ? tree.Name() : VN::String();
     // Folders first: the files refer to them.
     LoadRecords(tree.FindChild("d"), *folders_);
     LoadRecords(tree.FindChild("f"), *files_);

@@ -62,7 +62,7 @@ public:
     VN::WString FileAt(uint32_t index) const;
     VN::WString FolderAt(uint32_t index) const;
     VN::WString KeyAt(uint32_t index) const;
-    const std::string& RootName() const { return rootName_; }
+    const VN::String& RootName() const { return rootName_; }
 
     // Calls visit(path) for every record in key order, or from the highest
     // key down; the path is valid only during the call.
@@ -76,7 +76,7 @@ public:
     class RecordList;
 
 private:
-    std::string rootName_;
+    VN::String rootName_;
     std::unique_ptr<RecordList> folders_;
     std::unique_ptr<RecordList> files_;  // names its folders in folders_
     std::unique_ptr<RecordList> keys_;

@@ -98,7 +98,7 @@ void RunUninstallation(SetupState& state, const DataNode* reg) {
     state.log.ForEachFolderFromLast([&](const VN::WString& path) {
         if (!RemoveRecord(scope, bases.get(), labels, state.launcherPath, path, true)) ++skipped;
     });
-    if (skipped > 0) ReportProgress(ProgressLine(GetText("tSkipped"), VN::AsciiToWide(std::to_string(skipped))), false);
+    if (skipped > 0) ReportProgress(ProgressLine(GetText("tSkipped"), VN::DecimalText(skipped)), false);
     if (reg) DeleteRegistryEntries(*reg, state.log);
     if (const DataNode* arp = state.settings.FindChild("arp")) DeleteProgramsEntry(*arp, state.log);
     platform::RepaintDesktop();

@@ -111,7 +111,7 @@ struct ZipArchive::OpenState {
     VN::WString readyFolder;
 
     bool IndexDirectory(const std::vector<uint8_t>& directory, uint32_t count);
-    bool ReadCentralEntry(uint32_t index, Zip::CentralEntry* entry, std::string* name) const;
+    bool ReadCentralEntry(uint32_t index, Zip::CentralEntry* entry, VN::String* name) const;
     ExtractStatus ReadLayout(uint32_t index, const EntryLayout** layout);
     ExtractStatus ReadLocalHeader(uint32_t index, EntryLayout* layout);
     ExtractStatus DecodeEntry(uint32_t index);
@@ -121,7 +121,7 @@ struct ZipArchive::OpenState {
                       uint32_t attributes);
     void FillRecord(uint32_t index, const EntryLayout& layout, ZipEntry* record) const;
     void FillAttributesAndTimes(const EntryLayout& layout, ZipEntry* record) const;
-    int64_t Lookup(const std::string& wanted) const;
+    int64_t Lookup(const VN::String& wanted) const;
 };
 
 // Offsets, name hashes and the name index, from the directory read whole once.
@@ -145,7 +145,7 @@ bool ZipArchive::OpenState::IndexDirectory(const std::vector<uint8_t>& directory
 }
 
 // The entry's fixed fields and its whole name, read from the file.
-bool ZipArchive::OpenState::ReadCentralEntry(uint32_t index, Zip::CentralEntry* entry, std::string* name) const {
+bool ZipArchive::OpenState::ReadCentralEntry(uint32_t index, Zip::CentralEntry* entry, VN::String* name) const {
     uint64_t at = directoryStart + entryOffsets[index];
     // Most names fit in the first read.
     uint8_t head[Zip::kCentralEntrySize + 128];
@@ -161,11 +161,11 @@ bool ZipArchive::OpenState::ReadCentralEntry(uint32_t index, Zip::CentralEntry* 
 
 // The first entry in directory order with that name: the index places
 // entries in that order, so the earliest is met first.
-int64_t ZipArchive::OpenState::Lookup(const std::string& wanted) const {
+int64_t ZipArchive::OpenState::Lookup(const VN::String& wanted) const {
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(wanted.data());
     uint32_t hash = HashFolded(bytes, wanted.size());
     Zip::CentralEntry e;
-    std::string name;
+    VN::String name;
     return nameIndex.Find(hash, nameHashes.size(), [&](size_t i) {
         return nameHashes[i] == hash && ReadCentralEntry(uint32_t(i), &e, &name) && name.size() == wanted.size() &&
                EqualFolded(bytes, reinterpret_cast<const uint8_t*>(name.data()), wanted.size());
@@ -382,7 +382,7 @@ bool ZipArchive::GetEntry(uint32_t index, ZipEntry* entry) {
 
 bool ZipArchive::FindEntry(const VN::WString& name, ZipEntry* entry) {
     if (!state_) return false;
-    std::string wanted = VN::Utf16ToUtf8(name);
+    VN::String wanted = VN::Utf16ToUtf8(name);
     if (wanted.size() >= Zip::kMaxNameBytes) return false;
     int64_t index = state_->Lookup(wanted);
     return index >= 0 && GetEntry(uint32_t(index), entry);

@@ -24,7 +24,7 @@ constexpr uint32_t kStreamBlockSize = 256 * 1024;
 // Where an entry's data lies and what its headers say, once checked.
 struct EntryLayout {
     Zip::CentralEntry central;
-    std::string storedName;
+    VN::String storedName;
     uint64_t dataStart = 0;
     // The first bytes of the data, read together with the local header.
     const uint8_t* dataHead = nullptr;

@@ -12,8 +12,8 @@
 namespace ZipPlatform {
 
 // Names use the setup's backslashes; natively a backslash is a separator too.
-static std::string NativePath(const VN::WString& path) {
-    std::string s = VN::Utf16ToUtf8(path);
+static VN::String NativePath(const VN::WString& path) {
+    VN::String s = VN::Utf16ToUtf8(path);
     for (char& c : s) {
         if (c == '\\') c = '/';
     }

@@ -50,7 +50,7 @@ const VN::WString& TextSection::GetEntry(std::string_view key) const {
     return found ? *found : kEmptyText;
 }
 
-void TextSection::SetEntry(const std::string& key, VN::WString text) {
+void TextSection::SetEntry(const VN::String& key, VN::WString text) {
     entries_[key] = std::move(text);
 }
 
@@ -63,7 +63,7 @@ const TextSection* Language::FindSection(std::string_view name) const {
     return const_cast<Language*>(this)->FindSection(name);
 }
 
-TextSection* Language::AddSection(const std::string& name) {
+TextSection* Language::AddSection(const VN::String& name) {
     std::unique_ptr<TextSection>* added = sections_.Insert(name, nullptr);
     if (!added) return nullptr;
     *added = std::make_unique<TextSection>(name);
@@ -82,7 +82,7 @@ void LoadLanguagePack(const DataNode& root) {
     state.loaded = true;
     if (root.Name() != "lang_doc_1.0") return;
     for (unsigned n = 0;; ++n) {
-        const DataNode* node = root.FindChild("lang_" + std::to_string(n));
+        const DataNode* node = root.FindChild("lang_" + VN::DecimalString(n));
         if (!node) return;
         std::unique_ptr<Language> language = LoadLanguage(*node);
         if (!language) return;

@@ -17,22 +17,22 @@ using WideMap = SortedTable<VN::WString, VN::WString>;
 // One section of a language: entry key -> text.
 class TextSection {
 public:
-    explicit TextSection(std::string name) : name_(std::move(name)) {}
+    explicit TextSection(VN::String name) : name_(std::move(name)) {}
 
-    const std::string& Name() const { return name_; }
+    const VN::String& Name() const { return name_; }
     // A shared empty text when the entry is absent.
     const VN::WString& GetEntry(std::string_view key) const;
-    void SetEntry(const std::string& key, VN::WString text);
+    void SetEntry(const VN::String& key, VN::WString text);
 
 private:
-    std::string name_;
-    SortedTable<std::string, VN::WString> entries_;
+    VN::String name_;
+    SortedTable<VN::String, VN::WString> entries_;
 };
 
 class Language {
 public:
     // Sorted by name, byte for byte.
-    using SectionMap = SortedTable<std::string, std::unique_ptr<TextSection>>;
+    using SectionMap = SortedTable<VN::String, std::unique_ptr<TextSection>>;
 
     Language(VN::WString name, VN::WString code) : name_(std::move(name)), code_(std::move(code)) {}
 
@@ -42,7 +42,7 @@ public:
     TextSection* FindSection(std::string_view name);
     const TextSection* FindSection(std::string_view name) const;
     // Null when a section of that name exists already.
-    TextSection* AddSection(const std::string& name);
+    TextSection* AddSection(const VN::String& name);
     // A shared empty text when the section or the entry is absent.
     const VN::WString& GetEntry(std::string_view section, std::string_view key) const;
     const SectionMap& Sections() const { return sections_; }

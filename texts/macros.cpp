@@ -55,7 +55,7 @@ void AddSectionMacros() {
     const Language* language = GetCurrentLanguage();
     if (!language) return;
     for (const auto& section : language->Sections()) {
-        const std::string& name = section.key;
+        const VN::String& name = section.key;
         if (!name.empty() && name[0] == '#') SetMacro(VN::AnsiToWide(name), section.value->GetEntry("text"));
     }
 }

@@ -112,7 +112,7 @@ struct SkinEntry {
 };
 
 struct SkinState {
-    SortedTable<std::string, SkinEntry> entries;
+    SortedTable<VN::String, SkinEntry> entries;
     HBRUSH brush = nullptr;
     bool loaded = false;
 

@@ -12,6 +12,9 @@ VN::WString GetSectionText(std::string_view section, std::string_view key) {
 
 VN::WString GetText(std::string_view section) { return GetSectionText(section, "text"); }
 
-VN::WString GetTextById(int id) { return GetText(std::to_string(id)); }
+VN::WString GetTextById(int id) {
+    // a negative id's key keeps its sign, as the language files write it
+    return GetText(id < 0 ? "-" + VN::DecimalString(0u - uint32_t(id)) : VN::DecimalString(uint32_t(id)));
+}
 
 VN::WString GetDesc(std::string_view section) { return GetSectionText(section, "desc"); }

@@ -2,14 +2,14 @@
 #include "tree/data_tree.h"
 
 namespace {
-const std::string kEmptyString;
+const VN::String kEmptyString;
 const VN::WString kEmptyWString;
 }  // namespace
 
-DataValue::DataValue(std::string key, uint32_t typeCode) : key_(std::move(key)), type_(typeCode) {
+DataValue::DataValue(VN::String key, uint32_t typeCode) : key_(std::move(key)), type_(typeCode) {
     switch (typeCode) {
         case 5: payload_ = 0.0; break;
-        case 6: payload_ = std::string(); break;
+        case 6: payload_ = VN::String(); break;
         case 7: payload_ = VN::WString(); break;
         case 8: payload_.emplace<VN::MemoryStream>(); break;
         default:
@@ -18,31 +18,31 @@ DataValue::DataValue(std::string key, uint32_t typeCode) : key_(std::move(key)),
     }
 }
 
-std::unique_ptr<DataValue> DataValue::MakeWord(std::string key, DataType type, uint32_t word) {
+std::unique_ptr<DataValue> DataValue::MakeWord(VN::String key, DataType type, uint32_t word) {
     auto value = std::make_unique<DataValue>(std::move(key), static_cast<uint32_t>(type));
     value->SetWord(word);
     return value;
 }
 
-std::unique_ptr<DataValue> DataValue::MakeDouble(std::string key, double v) {
+std::unique_ptr<DataValue> DataValue::MakeDouble(VN::String key, double v) {
     auto value = std::make_unique<DataValue>(std::move(key), static_cast<uint32_t>(DataType::Double));
     value->SetDouble(v);
     return value;
 }
 
-std::unique_ptr<DataValue> DataValue::MakeString(std::string key, std::string text) {
+std::unique_ptr<DataValue> DataValue::MakeString(VN::String key, VN::String text) {
     auto value = std::make_unique<DataValue>(std::move(key), static_cast<uint32_t>(DataType::String));
     value->SetString(std::move(text));
     return value;
 }
 
-std::unique_ptr<DataValue> DataValue::MakeWString(std::string key, VN::WString text) {
+std::unique_ptr<DataValue> DataValue::MakeWString(VN::String key, VN::WString text) {
     auto value = std::make_unique<DataValue>(std::move(key), static_cast<uint32_t>(DataType::WString));
     value->SetWString(std::move(text));
     return value;
 }
 
-std::unique_ptr<DataValue> DataValue::MakeBlob(std::string key, const void* data, uint32_t size) {
+std::unique_ptr<DataValue> DataValue::MakeBlob(VN::String key, const void* data, uint32_t size) {
     auto value = std::make_unique<DataValue>(std::move(key), static_cast<uint32_t>(DataType::Blob));
     VN::MemoryStream& blob = value->SetBlob();
     if (size) {
@@ -62,8 +62,8 @@ double DataValue::Double() const {
     return p ? *p : 0.0;
 }
 
-const std::string& DataValue::String() const {
-    auto p = std::get_if<std::string>(&payload_);
+const VN::String& DataValue::String() const {
+    auto p = std::get_if<VN::String>(&payload_);
     return p ? *p : kEmptyString;
 }
 
@@ -84,7 +84,7 @@ void DataValue::SetDouble(double value) {
     if (Is(DataType::Double)) payload_ = value;
 }
 
-void DataValue::SetString(std::string text) {
+void DataValue::SetString(VN::String text) {
     if (Is(DataType::String)) payload_ = std::move(text);
 }
 
@@ -188,7 +188,7 @@ DataNode* DataNode::FindChild(std::string_view name, bool create) {
     int32_t at = FindChildPosition(name);
     if (at >= 0) return children_[at].get();
     if (!create) return nullptr;
-    InsertChild(std::make_unique<DataNode>(std::string(name)));
+    InsertChild(std::make_unique<DataNode>(VN::String(name)));
     return children_.back().get();
 }
 
@@ -206,7 +206,7 @@ void DataNode::SetValue(std::unique_ptr<DataValue> value) {
     InsertValue(std::move(value));
 }
 
-void DataNode::SetWString(const std::string& key, const VN::WString& text) {
+void DataNode::SetWString(const VN::String& key, const VN::WString& text) {
     SetValue(DataValue::MakeWString(key, text));
 }
 

@@ -59,37 +59,37 @@ inline bool IsWordType(uint32_t code) { return code <= 4; }
 
 class DataValue {
 public:
-    DataValue(std::string key, uint32_t typeCode);
+    DataValue(VN::String key, uint32_t typeCode);
     DataValue(const DataValue& other) = default;
 
-    static std::unique_ptr<DataValue> MakeWord(std::string key, DataType type, uint32_t word);
-    static std::unique_ptr<DataValue> MakeDouble(std::string key, double value);
-    static std::unique_ptr<DataValue> MakeString(std::string key, std::string text);
-    static std::unique_ptr<DataValue> MakeWString(std::string key, VN::WString text);
-    static std::unique_ptr<DataValue> MakeBlob(std::string key, const void* data, uint32_t size);
+    static std::unique_ptr<DataValue> MakeWord(VN::String key, DataType type, uint32_t word);
+    static std::unique_ptr<DataValue> MakeDouble(VN::String key, double value);
+    static std::unique_ptr<DataValue> MakeString(VN::String key, VN::String text);
+    static std::unique_ptr<DataValue> MakeWString(VN::String key, VN::WString text);
+    static std::unique_ptr<DataValue> MakeBlob(VN::String key, const void* data, uint32_t size);
 
-    const std::string& Key() const { return key_; }
+    const VN::String& Key() const { return key_; }
     uint32_t TypeCode() const { return type_; }
     bool Is(DataType t) const { return type_ == static_cast<uint32_t>(t); }
 
     // Payload access; each answers a neutral value when the type differs.
     uint32_t Word() const;
     double Double() const;
-    const std::string& String() const;
+    const VN::String& String() const;
     const VN::WString& WString() const;
     VN::MemoryStream* Blob();
     const VN::MemoryStream* Blob() const;
 
     void SetWord(uint32_t word);
     void SetDouble(double value);
-    void SetString(std::string text);
+    void SetString(VN::String text);
     void SetWString(VN::WString text);
     VN::MemoryStream& SetBlob();  // empty blob to fill
 
 private:
-    std::string key_;
+    VN::String key_;
     uint32_t type_;
-    std::variant<std::monostate, uint32_t, double, std::string, VN::WString, VN::MemoryStream> payload_;
+    std::variant<std::monostate, uint32_t, double, VN::String, VN::WString, VN::MemoryStream> payload_;
 };
 
 // A node owns its values and children. Lookups by key are hash lookups;
@@ -98,7 +98,7 @@ private:
 class DataNode {
 public:
     DataNode() = default;
-    explicit DataNode(std::string name) : name_(std::move(name)) {}
+    explicit DataNode(VN::String name) : name_(std::move(name)) {}
     DataNode(const DataNode& other);
     DataNode& operator=(const DataNode& other);
     ~DataNode() = default;
@@ -106,8 +106,8 @@ public:
     void Assign(const DataNode& other);
     void Clear();
 
-    const std::string& Name() const { return name_; }
-    void SetName(std::string name) { name_ = std::move(name); }
+    const VN::String& Name() const { return name_; }
+    void SetName(VN::String name) { name_ = std::move(name); }
 
     DataValue* FindValue(std::string_view key);
     const DataValue* FindValue(std::string_view key) const;
@@ -135,7 +135,7 @@ public:
 
     // Takes ownership; replaces a value with the same key in place.
     void SetValue(std::unique_ptr<DataValue> value);
-    void SetWString(const std::string& key, const VN::WString& text);
+    void SetWString(const VN::String& key, const VN::WString& text);
 
     // Encoding. WriteTo writes at the stream's position. ReadFrom replaces
     // the content with the node read at the position: false when the root's
@@ -164,7 +164,7 @@ private:
     void ReserveChildren(size_t count);
     TreeReadStatus Read(VN::Stream& source, int depth);
 
-    std::string name_;
+    VN::String name_;
     int32_t FindValuePosition(std::string_view key) const;
     int32_t FindChildPosition(std::string_view name) const;
 

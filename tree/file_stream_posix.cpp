@@ -20,7 +20,7 @@ FileStream::~FileStream() { Close(); }
 bool FileStream::IsOpen() const { return handle_ >= 0; }
 
 static FileHandle OpenPath(const WString& path, int mode) {
-    std::string native = Utf16ToUtf8(path);
+    VN::String native = Utf16ToUtf8(path);
     return ::open(native.c_str(), mode | O_CLOEXEC, 0666);
 }
 

@@ -65,7 +65,7 @@ Stream& Stream::WriteCount(uint32_t n) {
     return WriteU32(n);
 }
 
-Stream& Stream::WriteString(const std::string& s) {
+Stream& Stream::WriteString(const VN::String& s) {
     return WriteString(s.data(), static_cast<uint32_t>(s.size()));
 }
 
@@ -137,13 +137,14 @@ uint32_t Stream::ReadCount() {
 // Both string reads check the count against the bytes left before they
 // allocate: damaged input never makes them allocate what the stream could
 // not hold.
-Stream& Stream::ReadString(std::string& s) {
+Stream& Stream::ReadString(VN::String& s) {
     uint32_t n = ReadCount();
     if (n == 0 || !HasLeft(n)) {
         s.clear();
         return *this;
     }
-    s.assign(n, '\0');
+    s.clear();
+    s.resize(n);
     return ReadBytes(s.data(), n);
 }
 

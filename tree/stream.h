@@ -53,7 +53,7 @@ public:
     Stream& WriteU32(uint32_t v);
     Stream& WriteF64(double v);
     Stream& WriteCount(uint32_t n);
-    Stream& WriteString(const std::string& s);
+    Stream& WriteString(const VN::String& s);
     Stream& WriteString(const char* s, uint32_t length);
     Stream& WriteWString(const WString& s);
     Stream& WriteWString(const char16_t* s, uint32_t length);
@@ -67,7 +67,7 @@ public:
     uint32_t ReadCount();
     // A string whose count is larger than the bytes left is empty, and the
     // stream fails.
-    Stream& ReadString(std::string& s);
+    Stream& ReadString(VN::String& s);
     Stream& ReadWString(WString& s);
 
 protected:

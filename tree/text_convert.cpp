@@ -51,8 +51,8 @@ WString Utf8ToUtf16(std::string_view text) {
     return out;
 }
 
-std::string Utf16ToUtf8(std::u16string_view text) {
-    std::string out;
+String Utf16ToUtf8(std::u16string_view text) {
+    String out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         char32_t c = text[i];
@@ -89,7 +89,7 @@ bool EqualIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
     return true;
 }
 
-std::string FoldAsciiText(std::string text) {
+String FoldAsciiText(String text) {
     for (char& c : text) c = FoldAscii(c);
     return text;
 }
@@ -101,14 +101,24 @@ WString AsciiToWide(std::string_view ascii) {
     return wide;
 }
 
-WString DecimalText(uint32_t value) {
-    char16_t digits[10];
-    char16_t* first = digits + 10;
+// a 64-bit number's digits by 32-bit divisions (i686 would call libgcc's
+// 64-bit division, 1 KB of code): (high * 2^32 + low) / 10 is high / 10 *
+// 2^32 plus (high % 10 * 2^32 + low) / 10, and 2^32 is 429496729 * 10 + 6,
+// so every step stays within 32 bits
+String DecimalString(uint64_t value, unsigned minDigits) {
+    char digits[20];
+    unsigned start = sizeof digits;
+    uint32_t high = uint32_t(value >> 32), low = uint32_t(value);
     do {
-        *--first = char16_t(u'0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    return WString(first, std::size_t(digits + 10 - first));
+        uint32_t highRest = high % 10;
+        high /= 10;
+        uint32_t lowRest = low % 10 + highRest * 6;
+        low = highRest * 429496729u + low / 10 + lowRest / 10;
+        digits[--start] = char('0' + lowRest % 10);
+    } while ((high != 0 || low != 0 || sizeof digits - start < minDigits) && start > 0);
+    return String(digits + start, sizeof digits - start);
 }
+
+WString DecimalText(uint32_t value) { return AsciiToWide(DecimalString(value)); }
 
 }  // namespace VN

@@ -8,7 +8,7 @@
 // All wide text (texts, paths) is UTF-16, held in a WString. On Windows it
 // becomes wchar_t at the Win32 boundary (see WidePtr), which has the same
 // 16-bit units.
-#include "tree/wide_string.h"
+#include "tree/text_string.h"
 
 namespace VN {
 
@@ -16,10 +16,12 @@ namespace VN {
 // damaged name is still shown rather than lost.
 WString Utf8ToUtf16(std::string_view text);
 // Unpaired surrogates become U+FFFD.
-std::string Utf16ToUtf8(std::u16string_view text);
+String Utf16ToUtf8(std::u16string_view text);
 
-// Decimal digits of a number, without the C library's printf (which the
-// setup program would otherwise link for std::to_string).
+// Decimal digits of a number, at least minDigits of them (zeros in front),
+// without the C library's printf (which the standard library's number
+// formatting would link). The one routine for numbers as text.
+String DecimalString(uint64_t value, unsigned minDigits = 1);
 WString DecimalText(uint32_t value);
 
 // An 8-bit key (registry value name, macro name, file name in the settings)
@@ -33,7 +35,7 @@ WString DecimalText(uint32_t value);
 WString AnsiToWide(std::string_view key);
 // The reverse, used where wide text must become 8-bit bytes (the removal
 // script). Characters the code page lacks become '?'.
-std::string WideToAnsi(std::u16string_view text);
+String WideToAnsi(std::u16string_view text);
 
 // Letter case as the setup and the packager compare names and keywords
 // without asking the system: only A-Z fold (onto a-z), so a comparison
@@ -43,7 +45,7 @@ constexpr char16_t FoldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? cha
 constexpr char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 bool EqualIgnoringAsciiCase(std::u16string_view a, std::u16string_view b);
 // The text with A-Z folded onto a-z, every other byte as it is.
-std::string FoldAsciiText(std::string text);
+String FoldAsciiText(String text);
 
 // ASCII literal helper for tests and tools: u"" literals are the norm, this
 // covers text built at run time from plain ASCII.

@@ -5,6 +5,6 @@ namespace VN {
 
 WString AnsiToWide(std::string_view key) { return Utf8ToUtf16(key); }
 
-std::string WideToAnsi(std::u16string_view text) { return Utf16ToUtf8(text); }
+VN::String WideToAnsi(std::u16string_view text) { return Utf16ToUtf8(text); }
 
 }  // namespace VN

@@ -15,12 +15,12 @@ WString AnsiToWide(std::string_view key) {
     return out;
 }
 
-std::string WideToAnsi(std::u16string_view text) {
-    if (text.empty()) return std::string();
+VN::String WideToAnsi(std::u16string_view text) {
+    if (text.empty()) return VN::String();
     auto wide = reinterpret_cast<const wchar_t*>(text.data());
     int n = WideCharToMultiByte(CP_THREAD_ACP, 0, wide, int(text.size()), nullptr, 0, nullptr, nullptr);
-    if (n <= 0) return std::string();
-    std::string out(size_t(n), '\0');
+    if (n <= 0) return VN::String();
+    VN::String out(size_t(n), '\0');
     WideCharToMultiByte(CP_THREAD_ACP, 0, wide, int(text.size()), out.data(), n, nullptr, nullptr);
     return out;
 }

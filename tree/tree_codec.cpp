@@ -33,7 +33,7 @@ bool ReadPayload(VN::Stream& source, DataValue& value) {
             return true;
         }
         case DataType::String: {
-            std::string text;
+            VN::String text;
             source.ReadString(text);
             value.SetString(std::move(text));
             return true;
@@ -75,13 +75,13 @@ void WritePayload(VN::Stream& target, const DataValue& value) {
 
 namespace TreeEncoding {
 
-void WriteNodeStart(VN::Stream& target, const std::string& name, uint32_t valueCount) {
+void WriteNodeStart(VN::Stream& target, const VN::String& name, uint32_t valueCount) {
     target.WriteU32(DataNode::kMagic);
     target.WriteString(name);
     target.WriteU32(valueCount);
 }
 
-void WriteWStringValue(VN::Stream& target, const std::string& key, const char16_t* text, uint32_t length) {
+void WriteWStringValue(VN::Stream& target, const VN::String& key, const char16_t* text, uint32_t length) {
     target.WriteString(key);
     target.WriteU8(static_cast<uint8_t>(DataType::WString));
     target.WriteWString(text, length);
@@ -131,7 +131,7 @@ TreeReadStatus DataNode::Read(VN::Stream& source, int depth) {
     if (!source.HasLeft(uint64_t(valueCount) * kMinValueBytes)) return FailureOf(source);
     ReserveValues(valueCount);
     for (uint32_t i = 0; i < valueCount; ++i) {
-        std::string key;
+        VN::String key;
         uint8_t code = 0;
         source.ReadString(key).ReadU8(&code);
         auto value = std::make_unique<DataValue>(std::move(key), code);

@@ -16,8 +16,8 @@ class DataNode;
 // does for a node it holds.
 namespace TreeEncoding {
 
-void WriteNodeStart(VN::Stream& target, const std::string& name, uint32_t valueCount);
-void WriteWStringValue(VN::Stream& target, const std::string& key, const char16_t* text, uint32_t length);
+void WriteNodeStart(VN::Stream& target, const VN::String& name, uint32_t valueCount);
+void WriteWStringValue(VN::Stream& target, const VN::String& key, const char16_t* text, uint32_t length);
 void WriteChildCount(VN::Stream& target, uint32_t count);
 
 // The whole encoding of a tree as bytes, for the tools and tests that hold

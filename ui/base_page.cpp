@@ -15,7 +15,7 @@ void ApplyControlTexts(HWND window, std::string_view key, bool setCaption) {
     for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         int id = GetDlgCtrlID(child);
         if (id == 0) continue;
-        VN::WString text = GetSectionText(key, std::to_string(id));
+        VN::WString text = GetSectionText(key, VN::DecimalString(uint32_t(id)));
         if (!text.empty()) UI::SetWindowString(child, text);
     }
 }
@@ -41,12 +41,12 @@ void SetProgressRange(HWND bar, ProgressSteps& shown, uint32_t total) {
 CBasePage::CBasePage(const PageDefinition& page)
     : CDialogWindow(page.templateId), page_(page), next_(page.next) {}
 
-std::string CBasePage::TextKey() const {
+VN::String CBasePage::TextKey() const {
     return PageTextKey(page_.key, GetSetupState().uninstallMode);
 }
 
 void CBasePage::LoadTexts() {
-    std::string key = TextKey();
+    VN::String key = TextKey();
     headerText_ = GetText(key);
     headerDescription_ = GetDesc(key);
     ApplyControlTexts(Handle(), key, false);

@@ -1,7 +1,7 @@
 // base_page.h -- the base of the wizard pages: key, header texts, button states, control captions
 #pragma once
 
-#include <string>
+#include "tree/text_string.h"
 
 #include "ui/page_table.h"
 #include "ui/progress_steps.h"
@@ -37,7 +37,7 @@ public:
 
 protected:
     // The key with the uninstall suffix, as the texts are read.
-    std::string TextKey() const;
+    VN::String TextKey() const;
     // The start and finish pages' artwork: "bg" under the top band "header".
     void PaintWelcomeArtwork();
     // Enables or greys the frame's Next button for this page, at once when

@@ -7,30 +7,10 @@ namespace {
 
 // On i686 a 64-bit division calls libgcc's helpers (1 KB of code); the units
 // are powers of two, so shifts and masks divide, and the digits come from
-// 32-bit divisions.
+// 32-bit divisions (VN::DecimalString).
 constexpr unsigned kKiBShift = 10;
 constexpr unsigned kMiBShift = 20;
 constexpr unsigned kGiBShift = 30;
-
-// The decimal digits of a 64-bit number, a point and the tenth, built in
-// place. (high * 2^32 + low) / 10 is high / 10 * 2^32 plus
-// (high % 10 * 2^32 + low) / 10, and 2^32 is 429496729 * 10 + 6, so every
-// step stays within 32 bits.
-std::string DigitsWithTenth(uint64_t value, uint32_t tenth) {
-    char digits[22];  // 20 digits, the point, the tenth
-    size_t start = 20;
-    digits[20] = '.';
-    digits[21] = char('0' + tenth);
-    uint32_t high = uint32_t(value >> 32), low = uint32_t(value);
-    do {
-        uint32_t highRest = high % 10;
-        high /= 10;
-        uint32_t lowRest = low % 10 + highRest * 6;
-        low = highRest * 429496729u + low / 10 + lowRest / 10;
-        digits[--start] = char('0' + lowRest % 10);
-    } while (high != 0 || low != 0);
-    return std::string(digits + start, sizeof digits - start);
-}
 
 }  // namespace
 
@@ -59,7 +39,7 @@ SizeParts SplitSize(uint64_t bytes) {
         tenth = 0;
         ++whole;
     }
-    return SizeParts{DigitsWithTenth(whole, tenth), unit};
+    return SizeParts{VN::DecimalString(whole) + '.' + char('0' + tenth), unit};
 }
 
 VN::WString FormatSize(uint64_t bytes) {

@@ -10,7 +10,7 @@
 // language key of its unit. Above 2^30 bytes in GB, above 2^20 in MB, else
 // in KB; so exactly 1 MiB reads 1024.0 KB.
 struct SizeParts {
-    std::string number;   // "1024.0"
+    VN::String number;   // "1024.0"
     const char* unitKey;  // "kb", "mb" or "gb"
 };
 

@@ -16,8 +16,8 @@ UI::Rect Place(int x, int y, int width, int height) {
 
 }  // namespace
 
-std::string PageTextKey(const char* key, bool uninstallMode) {
-    std::string text = key;
+VN::String PageTextKey(const char* key, bool uninstallMode) {
+    VN::String text = key;
     if (uninstallMode) text += 'U';
     return text;
 }

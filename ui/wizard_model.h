@@ -2,7 +2,7 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
+#include "tree/text_string.h"
 
 #include "engine/exit_code.h"
 #include "ui/window/window_geometry.h"
@@ -16,7 +16,7 @@ struct ButtonState {
 };
 
 // "PS" becomes "PSU" in uninstall mode: the uninstall wizard has texts of its own.
-std::string PageTextKey(const char* key, bool uninstallMode);
+VN::String PageTextKey(const char* key, bool uninstallMode);
 
 // Placement of the frame's children in its client area of width x height.
 struct FrameLayout {

@@ -25,7 +25,7 @@ TEST(ZipExtractPosix, ReadOnlyMembersLoseTheirWriteBitsAndTimesAreSet) {
         ASSERT_TRUE(f.archive.FindEntry(c.member, &entry));
         ASSERT_EQ(f.archive.ExtractEntryToFile(entry.index, entry.name), ExtractStatus::Ok);
         struct stat st;
-        ASSERT_EQ(stat((scratch.Path() / VN::Utf16ToUtf8(entry.name)).c_str(), &st), 0);
+        ASSERT_EQ(stat((scratch.Path() / std::string(VN::Utf16ToUtf8(entry.name))).c_str(), &st), 0);
         EXPECT_EQ((st.st_mode & 0222) == 0, c.readOnly) << VN::Utf16ToUtf8(entry.name);
         EXPECT_EQ(FileTimeOf(st.st_mtim), entry.lastWriteTime);
         EXPECT_EQ(FileTimeOf(st.st_atim), entry.lastAccessTime);

@@ -9,7 +9,7 @@
 namespace {
 
 std::string Shown(const std::optional<VN::WString>& text) {
-    return text ? "\"" + VN::Utf16ToUtf8(*text) + "\"" : std::string("none");
+    return text ? std::string("\"" + VN::Utf16ToUtf8(*text) + "\"") : std::string("none");
 }
 
 constexpr const char16_t* kNone = nullptr;

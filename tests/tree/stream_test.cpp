@@ -72,7 +72,7 @@ TEST(Stream, Strings) {
     EXPECT_EQ(Bytes(s), expected);
 
     s.Seek(0, VN::SeekBegin);
-    std::string text = "previous";
+    VN::String text = "previous";
     VN::WString wide = u"previous";
     s.ReadString(text);
     EXPECT_EQ(text, "");  // a count of 0 empties the target
@@ -88,7 +88,7 @@ TEST(Stream, StringLongerThanInputIsRefusedWithoutAllocating) {
     VN::MemoryStream s;
     s.WriteCount(0xFFFFFFF0).WriteString("xy");
     s.Seek(0, VN::SeekBegin);
-    std::string text = "old";
+    VN::String text = "old";
     s.ReadString(text);
     EXPECT_EQ(text, "");
     EXPECT_EQ(s.Fault(), VN::StreamFault::LengthTooLarge);
@@ -146,7 +146,7 @@ TEST(Stream, LengthsAreCheckedAgainstExactlyTheBytesLeft) {
         s.Seek(0, VN::SeekBegin);
         uint32_t read = 0;
         if (c.kind == Text) {
-            std::string text = "old";
+            VN::String text = "old";
             s.ReadString(text);
             read = uint32_t(text.size());
         } else if (c.kind == Wide) {
