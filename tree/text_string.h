@@ -28,10 +28,12 @@ public:
     bool empty() const { return size_ == 0; }
 
 protected:
-    // constexpr, so that a process-wide text starts as constant data with
-    // nothing to run before wWinMain; noinline, because inlined, the zero
-    // unit's address was a store and a base relocation at every construction
-    [[gnu::noinline]] constexpr StringCore() noexcept : data_(zeroUnit_), size_(0), capacity_(0) {}
+    // noinline, because inlined, the zero unit's address was a store and a
+    // base relocation at every construction. Not constexpr: constant-made
+    // process-wide texts would point into writable data and bring back a
+    // .data section (512 bytes of file), more than the calls before wWinMain
+    // that make them cost (measured: i686 1,024 bytes, x86_64 1,024 smaller)
+    [[gnu::noinline]] StringCore() noexcept : data_(zeroUnit_), size_(0), capacity_(0) {}
     StringCore(const void* text, std::size_t count, std::size_t unit);
     // the units of whole from pos on, at most count; a pos past the end
     // gives the empty text (the standard string would throw, which ended
@@ -87,7 +89,7 @@ public:
     using iterator = Unit*;
     using const_iterator = const Unit*;
 
-    constexpr BasicString() noexcept = default;
+    BasicString() noexcept = default;
     BasicString(const Unit* text) : BasicString(View(text)) {}
     BasicString(const Unit* text, std::size_t count) : StringCore(text, count, kUnit) {}
     BasicString(View text) : StringCore(text.data(), text.size(), kUnit) {}
