@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "texts/sorted_table.h"
+#include "tree/pointer_slots.h"
 #include "tree/data_tree.h"
 #include "tree/text_convert.h"
 

@@ -1,11 +1,12 @@
-// sorted_table.h -- small key -> value tables kept sorted by key, and lists of objects by address
+// sorted_table.h -- small key -> value tables kept sorted by key
 #pragma once
 
 #include <cstddef>
 #include <initializer_list>
-#include <memory>
 #include <utility>
 #include <vector>
+
+#include "tree/pointer_slots.h"
 
 /* The texts' tables (a section's entries, a language's sections, the macros,
    "langs", "zones", the skin's pictures, fonts and colours) hold from a few
@@ -16,31 +17,14 @@
 
    The array holds pointers to the entries, not the entries themselves: the
    insertion, which moves the later ones up, is then the same code for every
-   table and list (PointerSlots, compiled once), where an array of entries needed a
-   vector and a move of its own for each key and value type. The tables are
+   table and list (PointerSlots in tree/pointer_slots.h, compiled once),
+   where an array of entries needed a vector and a move of its own for each
+   key and value type. The tables are
    filled once, so the one allocation per entry costs nothing that matters.
 
    Keys compare with operator<, so strings order by code unit (for char16_t
    the unsigned UTF-16 units), as std::map's std::less did; iteration runs in
    that order. */
-
-// The untyped part of every table and list: the entries' addresses in order.
-class PointerSlots {
-public:
-    size_t size() const { return slots_.size(); }
-    bool empty() const { return slots_.empty(); }
-
-protected:
-    PointerSlots() = default;
-    ~PointerSlots() = default;
-    PointerSlots(const PointerSlots&) = delete;
-    PointerSlots& operator=(const PointerSlots&) = delete;
-
-    void InsertSlot(size_t at, void* entry);
-    void RemoveSlot(size_t at);
-
-    std::vector<void*> slots_;
-};
 
 // Walks the slots as entries.
 template <class Entry>
@@ -154,61 +138,5 @@ private:
         Entry* entry = new Entry{key, std::move(value)};
         InsertSlot(at, entry);
         return entry->value;
-    }
-};
-
-// Objects owned by address, in the order they were added (the languages of
-// the pack, the threads' message loops). Walking it gives each object's address.
-template <class T>
-class OwnedList : public PointerSlots {
-public:
-    class Iterator {
-    public:
-        explicit Iterator(void* const* at) : at_(at) {}
-        T* operator*() const { return static_cast<T*>(*at_); }
-        Iterator& operator++() {
-            ++at_;
-            return *this;
-        }
-        bool operator!=(const Iterator& other) const { return at_ != other.at_; }
-
-    private:
-        void* const* at_;
-    };
-
-    OwnedList() = default;
-    ~OwnedList() { clear(); }
-
-    void push_back(std::unique_ptr<T> item) { InsertSlot(size(), item.release()); }
-    T* operator[](size_t at) const { return static_cast<T*>(slots_[at]); }
-    void erase(size_t at) {
-        delete (*this)[at];
-        RemoveSlot(at);
-    }
-    Iterator begin() const { return Iterator(slots_.data()); }
-    Iterator end() const { return Iterator(slots_.data() + slots_.size()); }
-
-    void clear() {
-        for (void* slot : slots_) delete static_cast<T*>(slot);
-        slots_.clear();
-    }
-};
-
-// Addresses of objects owned elsewhere, in the order they were added (the
-// message loop's filters and idle handlers).
-template <class T>
-class PointerList : public PointerSlots {
-public:
-    void push_back(T* item) { InsertSlot(size(), item); }
-    T* operator[](size_t at) const { return static_cast<T*>(slots_[at]); }
-    // Removes the last occurrence; false when there is none.
-    bool RemoveLast(T* item) {
-        for (size_t i = size(); i-- > 0;) {
-            if (slots_[i] == item) {
-                RemoveSlot(i);
-                return true;
-            }
-        }
-        return false;
     }
 };

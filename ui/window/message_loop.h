@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "texts/sorted_table.h"
+#include "tree/pointer_slots.h"
 
 // Sees every message of the thread before it is dispatched; true takes it.
 class CMessageFilter {
@@ -41,7 +41,7 @@ public:
 private:
     void RunIdleHandlers();
 
-    // the texts' untyped pointer list: no vector code of their own
+    // the untyped pointer list: no vector code of their own
     PointerList<CMessageFilter> filters_;
     PointerList<CIdleHandler> idleHandlers_;
 };

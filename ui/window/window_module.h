@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "texts/sorted_table.h"
+#include "tree/pointer_slots.h"
 
 class CMessageLoop;
 

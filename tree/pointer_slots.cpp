@@ -1,5 +1,5 @@
-// sorted_table.cpp -- the one insertion and removal every sorted table and list shares
-#include "texts/sorted_table.h"
+// pointer_slots.cpp -- the one insertion and removal every sorted table and list shares
+#include "tree/pointer_slots.h"
 
 void PointerSlots::InsertSlot(size_t at, void* entry) {
     slots_.insert(slots_.begin() + static_cast<std::ptrdiff_t>(at), entry);
