@@ -59,9 +59,11 @@ private:
     CloseFn close_ = nullptr;
 };
 
+// The skin's white; without a skin brush the tree keeps the system's window
+// colour, and so do the pictures.
 HBRUSH PictureBackground() {
     HBRUSH brush = GetSkinBrush();
-    return brush ? brush : static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    return brush ? brush : reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
 }
 
 HIMAGELIST BuildCheckPictures(HWND window) {
@@ -267,7 +269,8 @@ void CComponentsPage::Describe(HTREEITEM item) {
         UI::SetWindowString(description, component->GetDescription());
         return;
     }
-    if (!IsWindowEnabled(description)) return;
+    // the style bit IsWindowEnabled reads, without importing it
+    if (GetWindowLongPtrW(description, GWL_STYLE) & WS_DISABLED) return;
     EnableWindow(description, FALSE);
     UI::SetWindowString(description, GetText("tCompDesc"));
 }

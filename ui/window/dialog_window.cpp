@@ -71,7 +71,7 @@ HWND CDialogWindow::GetItem(int id) const {
 }
 
 void CDialogWindow::SetItemText(int id, const VN::WString& text) {
-    SetDlgItemTextW(hwnd_, id, VN::WidePtr(text));
+    UI::SetWindowString(GetItem(id), text);
 }
 
 VN::WString CDialogWindow::GetItemText(int id) const {
@@ -80,10 +80,6 @@ VN::WString CDialogWindow::GetItemText(int id) const {
 
 void CDialogWindow::SetCaption(const VN::WString& text) {
     UI::SetWindowString(hwnd_, text);
-}
-
-LRESULT CDialogWindow::SendItemMessage(int id, UINT msg, WPARAM wParam, LPARAM lParam) const {
-    return SendDlgItemMessageW(hwnd_, id, msg, wParam, lParam);
 }
 
 void CDialogWindow::CenterWindow() {

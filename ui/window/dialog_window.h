@@ -33,7 +33,6 @@ public:
     void SetItemText(int id, const VN::WString& text);
     VN::WString GetItemText(int id) const;
     void SetCaption(const VN::WString& text);
-    LRESULT SendItemMessage(int id, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) const;
     void CenterWindow();
 
 protected:

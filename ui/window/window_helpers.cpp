@@ -1,7 +1,6 @@
 // window_helpers.cpp -- small window operations shared by the dialogs and pages
 #include "ui/window/window_helpers.h"
 
-
 namespace UI {
 
 namespace {
@@ -13,14 +12,16 @@ Rect ToRect(const RECT& r) {
 
 HWND CentringReference(HWND window) {
     HWND owner = GetWindow(window, GW_OWNER);
-    if (owner && (!IsWindowVisible(owner) || IsIconic(owner))) owner = nullptr;
+    // a minimised window has WS_MINIMIZE, which is all IsIconic reads
+    if (owner && (!IsWindowVisible(owner) || (GetWindowLongPtrW(owner, GWL_STYLE) & WS_MINIMIZE))) owner = nullptr;
     return owner;
 }
 
 }  // namespace
 
 VN::WString GetWindowString(HWND window) {
-    int length = GetWindowTextLengthW(window);
+    // what GetWindowTextLengthW sends, without importing it
+    int length = static_cast<int>(SendMessageW(window, WM_GETTEXTLENGTH, 0, 0));
     if (length <= 0) return VN::WString();
     VN::WString text(static_cast<size_t>(length) + 1, u'\0');
     int copied = GetWindowTextW(window, reinterpret_cast<wchar_t*>(text.data()), length + 1);

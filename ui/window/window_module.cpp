@@ -35,13 +35,15 @@ CMessageLoop* CWindowModule::GetMessageLoop() const {
     return GetMessageLoop(GetCurrentThreadId());
 }
 
+// Exclusive like the writers: a look-up takes a moment and the threads
+// rarely meet here, and the shared pair would be two more imports.
 CMessageLoop* CWindowModule::GetMessageLoop(DWORD threadId) const {
     CMessageLoop* found = nullptr;
-    AcquireSRWLockShared(&lock_);
+    AcquireSRWLockExclusive(&lock_);
     for (const ThreadLoop* entry : loops_) {
         if (entry->threadId == threadId) found = entry->loop;
     }
-    ReleaseSRWLockShared(&lock_);
+    ReleaseSRWLockExclusive(&lock_);
     return found;
 }
 
