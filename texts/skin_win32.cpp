@@ -46,6 +46,8 @@ struct Palette {
     UINT entries[256];  // ARGB, laid out in memory as an RGBQUAD
 };
 
+// Nothing but entry points, in the order of kEntryNames: LoadGdiplus fills
+// it as an array.
 struct Api {
     int(WINAPI* Startup)(ULONG_PTR*, const StartupInput*, void*);
     int(WINAPI* CreateBitmapFromStream)(IStream*, Image**);
@@ -59,31 +61,29 @@ struct Api {
     int(WINAPI* DisposeImage)(Image*);
 };
 
-}  // namespace gp
+// One text, no table of addresses: the names cost no relocations.
+constexpr char kEntryNames[] =
+    "GdiplusStartup\0GdipCreateBitmapFromStream\0GdipGetImageWidth\0GdipGetImageHeight\0"
+    "GdipGetImagePixelFormat\0GdipGetImagePaletteSize\0GdipGetImagePalette\0GdipBitmapLockBits\0"
+    "GdipBitmapUnlockBits\0GdipDisposeImage\0";
+constexpr size_t kEntryCount = sizeof(Api) / sizeof(FARPROC);
+static_assert(sizeof(Api) == kEntryCount * sizeof(FARPROC), "Api holds entry points only");
 
-template <class Fn>
-bool BindEntry(HMODULE module, const char* name, Fn& fn) {
-    FARPROC entry = GetProcAddress(module, name);
-    fn = reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(entry));
-    return entry != nullptr;
-}
+}  // namespace gp
 
 bool LoadGdiplus(gp::Api& api) {
     // not a static import: a gdiplus.dll planted beside the setup would be
     // loaded by the loader before any search restriction applies
     HMODULE module = LoadSystemLibrary(L"gdiplus.dll");
     if (!module) return false;
-    bool ok = BindEntry(module, "GdiplusStartup", api.Startup);
-    ok = BindEntry(module, "GdipCreateBitmapFromStream", api.CreateBitmapFromStream) && ok;
-    ok = BindEntry(module, "GdipGetImageWidth", api.GetImageWidth) && ok;
-    ok = BindEntry(module, "GdipGetImageHeight", api.GetImageHeight) && ok;
-    ok = BindEntry(module, "GdipGetImagePixelFormat", api.GetImagePixelFormat) && ok;
-    ok = BindEntry(module, "GdipGetImagePaletteSize", api.GetImagePaletteSize) && ok;
-    ok = BindEntry(module, "GdipGetImagePalette", api.GetImagePalette) && ok;
-    ok = BindEntry(module, "GdipBitmapLockBits", api.BitmapLockBits) && ok;
-    ok = BindEntry(module, "GdipBitmapUnlockBits", api.BitmapUnlockBits) && ok;
-    ok = BindEntry(module, "GdipDisposeImage", api.DisposeImage) && ok;
-    if (!ok) return false;
+    FARPROC entries[gp::kEntryCount];
+    const char* name = gp::kEntryNames;
+    for (FARPROC& entry : entries) {
+        entry = GetProcAddress(module, name);
+        if (!entry) return false;
+        name += std::strlen(name) + 1;
+    }
+    std::memcpy(&api, entries, sizeof entries);
     ULONG_PTR token = 0;
     gp::StartupInput input;
     return api.Startup(&token, &input, nullptr) == gp::kOk;
