@@ -88,14 +88,16 @@ void CMainDlg::Initialize() {
 }
 
 void CMainDlg::SetIcons() {
+    // ICON_SMALL is 0, ICON_BIG 1; the metrics of a size lie one apart
+    static_assert(SM_CYICON == SM_CXICON + 1 && SM_CYSMICON == SM_CXSMICON + 1, "width, then height");
+    static constexpr int kWidthMetric[] = {SM_CXSMICON, SM_CXICON};
     HINSTANCE instance = WindowModule().Instance();
-    auto load = [instance](int width, int height) {
-        return reinterpret_cast<LPARAM>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_SETUP), IMAGE_ICON, width,
-                                                   height, LR_DEFAULTCOLOR));
-    };
-    SendMessageW(Handle(), WM_SETICON, ICON_BIG, load(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)));
-    SendMessageW(Handle(), WM_SETICON, ICON_SMALL,
-                 load(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON)));
+    for (int kind = ICON_BIG; kind >= ICON_SMALL; --kind) {
+        int width = GetSystemMetrics(kWidthMetric[kind]);
+        int height = GetSystemMetrics(kWidthMetric[kind] + 1);
+        HANDLE icon = LoadImageW(instance, MAKEINTRESOURCEW(IDI_SETUP), IMAGE_ICON, width, height, LR_DEFAULTCOLOR);
+        SendMessageW(Handle(), WM_SETICON, WPARAM(kind), reinterpret_cast<LPARAM>(icon));
+    }
 }
 
 void CMainDlg::CreatePages() {
