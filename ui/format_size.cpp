@@ -42,9 +42,18 @@ SizeParts SplitSize(uint64_t bytes) {
     return SizeParts{VN::DecimalString(whole) + '.' + char('0' + tenth), unit};
 }
 
+// Appended in place: each sum of texts made a temporary of its own.
 VN::WString FormatSize(uint64_t bytes) {
     SizeParts parts = SplitSize(bytes);
-    return VN::AnsiToWide(parts.number) + u' ' + GetText(parts.unitKey);
+    VN::WString text = VN::AsciiToWide(parts.number);
+    text += u' ';
+    text += GetText(parts.unitKey);
+    return text;
 }
 
-VN::WString SpaceText(const char* labelKey, uint64_t bytes) { return GetText(labelKey) + u' ' + FormatSize(bytes); }
+VN::WString SpaceText(const char* labelKey, uint64_t bytes) {
+    VN::WString text = GetText(labelKey);
+    text += u' ';
+    text += FormatSize(bytes);
+    return text;
+}
