@@ -54,7 +54,7 @@ void CBasePage::LoadTexts() {
 
 bool CBasePage::OnShow() {
     if (page_.focusControl == 0) return false;
-    SendMessageW(Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetItem(page_.focusControl)), TRUE);
+    UI::FocusControl(Handle(), GetItem(page_.focusControl));
     return true;
 }
 
@@ -64,6 +64,10 @@ void CBasePage::EnableNext(bool enabled) {
     // others when it shows them.
     if (GetWindowLongPtrW(Handle(), GWL_STYLE) & WS_VISIBLE)
         EnableWindow(GetDlgItem(GetParent(Handle()), IDOK), enabled);
+}
+
+void CBasePage::PressNext() {
+    SendMessageW(GetParent(Handle()), WM_COMMAND, IDOK, 0);
 }
 
 void CBasePage::PaintWelcomeArtwork() {

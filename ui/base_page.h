@@ -43,6 +43,8 @@ protected:
     // Enables or greys the frame's Next button for this page, at once when
     // the page is current and otherwise when it is shown next.
     void EnableNext(bool enabled);
+    // The frame's Next command, as if the user had pressed the button.
+    void PressNext();
 
 private:
     // The page's row of the page table, which lasts as long as the program.

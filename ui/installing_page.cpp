@@ -58,9 +58,7 @@ void CInstallingPage::AddLine(const VN::WString& text, bool step) {
     SendMessageW(Handle(), kAddLine, step ? 1 : 0, reinterpret_cast<LPARAM>(&text));
 }
 
-void CInstallingPage::End() {
-    SendMessageW(GetParent(Handle()), WM_COMMAND, IDOK, 0);
-}
+void CInstallingPage::End() { PressNext(); }
 
 void CInstallingPage::AppendLine(const VN::WString& text, bool step) {
     LVITEMW item = {};

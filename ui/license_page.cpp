@@ -58,7 +58,5 @@ void CLicensePage::Initialize() {
 // Enter in the agreement accepts it, as "I Agree" does.
 void CLicensePage::OnKeyFiltered(const NMHDR* header) {
     const auto* filter = reinterpret_cast<const MSGFILTER*>(header);
-    if (filter->msg == WM_KEYDOWN && filter->wParam == VK_RETURN) {
-        SendMessageW(GetParent(Handle()), WM_COMMAND, IDOK, 0);
-    }
+    if (filter->msg == WM_KEYDOWN && filter->wParam == VK_RETURN) PressNext();
 }

@@ -76,8 +76,7 @@ void CMainDlg::Initialize() {
     }
     SetCaption(GetText(state.uninstallMode ? "titleU" : "title"));
     CreatePages();
-    header_ = std::make_unique<CHeaderDlg>();
-    header_->Create(Handle());
+    header_.Create(Handle());
     headerSeparator_ = GetItem(IDC_HEADER_SEPARATOR);
     buttonSeparator_ = GetItem(IDC_BUTTON_SEPARATOR);
     UI::AddWindowStyle(headerSeparator_, SS_ETCHEDHORZ);
@@ -120,7 +119,7 @@ void CMainDlg::LayoutChildren() {
     int width = client.right - client.left;
     int height = client.bottom - client.top;
     FrameLayout layout = LayoutFrame(width, height);
-    UI::MoveWindowTo(header_->Handle(), layout.header);
+    UI::MoveWindowTo(header_.Handle(), layout.header);
     UI::MoveWindowTo(headerSeparator_, layout.headerSeparator);
     for (size_t i = 0; i < pageCount_; ++i) {
         CBasePage* page = pages_[i].get();
@@ -141,7 +140,7 @@ void CMainDlg::ShowPage(size_t index) {
     CBasePage* previous = current_;
     current_ = pages_[index].get();
     ShowEnabled(current_->Handle(), true);
-    ShowWindow(header_->Handle(), current_->Framed() ? SW_SHOW : SW_HIDE);
+    ShowWindow(header_.Handle(), current_->Framed() ? SW_SHOW : SW_HIDE);
     ShowWindow(headerSeparator_, current_->Framed() ? SW_SHOW : SW_HIDE);
     ApplyButton(IDOK, current_->Next());
     ApplyButton(IDC_BACK, current_->Back());
@@ -153,7 +152,7 @@ void CMainDlg::ShowPage(size_t index) {
     // lands on Cancel and the dialog manager moves it on when it shows.
     HWND next = GetItem(IDOK);
     HWND target = IsWindowVisible(next) ? next : GetItem(IDCANCEL);
-    SendMessageW(Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(target), TRUE);
+    UI::FocusControl(Handle(), target);
 }
 
 void CMainDlg::ApplyButton(int id, const ButtonState& state) {
@@ -164,7 +163,7 @@ void CMainDlg::ApplyButton(int id, const ButtonState& state) {
 }
 
 void CMainDlg::UpdateHeader() {
-    if (current_ && header_) header_->SetTexts(current_->HeaderText(), current_->HeaderDescription());
+    if (current_) header_.SetTexts(current_->HeaderText(), current_->HeaderDescription());
 }
 
 bool CMainDlg::OnLastPage() const {
@@ -226,10 +225,7 @@ void CMainDlg::TearDown() {
     for (size_t i = 0; i < pageCount_; ++i) pages_[i]->DestroyWindow();
     for (size_t i = 0; i < pageCount_; ++i) pages_[i].reset();
     pageCount_ = 0;
-    if (header_) {
-        header_->DestroyWindow();
-        header_.reset();
-    }
+    header_.DestroyWindow();
 }
 
 void CMainDlg::OpenExitPage(bool afterUninstall) {

@@ -45,7 +45,8 @@ private:
     std::unique_ptr<CBasePage> pages_[kMaxWizardPages];
     size_t pageCount_ = 0;
     CBasePage* current_ = nullptr;
-    std::unique_ptr<CHeaderDlg> header_;
+    // a member, not allocated: its window lives from Initialize to TearDown
+    CHeaderDlg header_;
     HWND headerSeparator_ = nullptr;
     HWND buttonSeparator_ = nullptr;
 };

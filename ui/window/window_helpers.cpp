@@ -53,6 +53,10 @@ void AddWindowStyle(HWND window, LONG_PTR style) {
     SetWindowLongPtrW(window, GWL_STYLE, GetWindowLongPtrW(window, GWL_STYLE) | style);
 }
 
+void FocusControl(HWND dialog, HWND control) {
+    SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+}
+
 void MoveWindowTo(HWND window, const Rect& r) {
     if (!window) return;
     SetWindowPos(window, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,

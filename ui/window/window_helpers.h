@@ -18,6 +18,10 @@ void CenterWindow(HWND window);
 
 void AddWindowStyle(HWND window, LONG_PTR style);
 
+// Moves a dialog's focus to `control` the way the dialog manager does
+// (WM_NEXTDLGCTL: default button and edit selection follow).
+void FocusControl(HWND dialog, HWND control);
+
 // Places a window at r in its parent's client area without activating it or
 // changing its Z order; a null window is left alone.
 void MoveWindowTo(HWND window, const Rect& r);
