@@ -45,10 +45,11 @@ void LoadSettingsMacros(const DataNode& settingsRoot) {
 }
 
 void SetLanguageMacros(const VN::WString& code) {
-    SetMacro(u"#lang#", code);
+    // 8-bit literals, widened here: half the bytes of UTF-16 ones
+    SetMacro(VN::AsciiToWide("#lang#"), code);
     const WideMap& zones = State().zones;
     const VN::WString* zone = zones.Find(code);
-    SetMacro(u"#zone#", zone ? *zone : VN::WString(u"com"));
+    SetMacro(VN::AsciiToWide("#zone#"), zone ? *zone : VN::AsciiToWide("com"));
 }
 
 void AddSectionMacros() {
