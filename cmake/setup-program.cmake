@@ -16,7 +16,9 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/ui/resources/dialogs.rc)
 endif()
 # the manifest goes in without the indentation that keeps its source readable;
 # its source has no XML declaration either: UTF-8 and version 1.0 are what
-# an XML reader assumes without one
+# an XML reader assumes without one. Nor does it hold what only restates a
+# default: an identity of the program's own (an application's manifest needs
+# none; only its dependencies are looked up by identity) or uiAccess="false".
 file(READ ${resources}/setup.manifest.in manifest)
 string(REGEX REPLACE "[ \t\r\n]+" " " manifest "${manifest}")
 string(REPLACE "> <" "><" manifest "${manifest}")

@@ -10,7 +10,7 @@ packages=(
   mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 libz-mingw-w64-dev
   wine64 xvfb imagemagick
-  zip unzip python3 python3-jsonschema python3-yaml
+  zip unzip python3 python3-jsonschema python3-yaml zopfli
   osslsigncode openssl libengine-pkcs11-openssl softhsm2
   "$@"
 )

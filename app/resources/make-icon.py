@@ -1,14 +1,21 @@
 #!/usr/bin/env python3
 """make-icon.py OUT.ico -- draws the setup program's icon: a package tray with
-a downward arrow on a rounded blue tile. Standard library only, deterministic
-output (same bytes on every run), sizes 16, 24, 32 and 48, each a PNG image
-with alpha, which Windows reads in icons since Vista: 4 KB where 32-bit DIBs
-take 17 KB of every setup (a 256-pixel image would add more again)."""
+a downward arrow on a rounded blue tile. Standard library and the zopfli
+program (scripts/install-deps.sh installs it), deterministic
+output (same bytes on every run), sizes 16, 32 and 48, each a PNG image
+with alpha, which Windows reads in icons since Vista: 3 KB where 32-bit DIBs
+take 15 KB of every setup (a 256-pixel image would add more again). There is
+no 24-pixel image (0.8 KB of every setup): where Windows needs 24 pixels
+(small icons at 150%) it scales up the 16-pixel one, the image closest to
+the size without exceeding it."""
+import os
 import struct
+import subprocess
 import sys
+import tempfile
 import zlib
 
-SIZES = (16, 24, 32, 48)
+SIZES = (16, 32, 48)
 SAMPLES = 4  # supersampling per axis for smooth edges
 
 
@@ -104,15 +111,35 @@ def filtered_row(kind, line, above):
     return bytes(out)
 
 
+def zopfli_stream(data):
+    """data as a zlib stream made by zopfli (Debian's zopfli), whose search
+    for the shortest encoding takes 7% off zlib's best here."""
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, 'scanlines')
+        with open(path, 'wb') as f:
+            f.write(data)
+        try:
+            done = subprocess.run(['zopfli', '--zlib', '-c', path], capture_output=True, check=True)
+        except FileNotFoundError:
+            sys.exit('make-icon.py: the program zopfli is missing: run scripts/install-deps.sh '
+                     '(or apt-get install zopfli)')
+        except subprocess.CalledProcessError as e:
+            sys.exit('make-icon.py: zopfli failed: %s' % e.stderr.decode(errors='replace').strip())
+    if zlib.decompress(done.stdout) != data:
+        sys.exit('make-icon.py: zopfli\'s stream does not give the image back')
+    return done.stdout
+
+
 def deflated(data):
-    """The smallest zlib stream of data over the strategies and window sizes
-    zlib offers: every byte of the icon is in every setup."""
-    smallest = None
+    """The smallest zlib stream of data: zopfli's, or zlib's over the
+    strategies and window sizes it offers: every byte of the icon is in every
+    setup."""
+    smallest = zopfli_stream(data)
     for strategy in (zlib.Z_DEFAULT_STRATEGY, zlib.Z_FILTERED, zlib.Z_RLE):
         for window in range(9, 16):
             packer = zlib.compressobj(9, zlib.DEFLATED, window, 9, strategy)
             stream = packer.compress(data) + packer.flush()
-            if smallest is None or len(stream) < len(smallest):
+            if len(stream) < len(smallest):
                 smallest = stream
     return smallest
 
