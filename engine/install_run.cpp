@@ -67,11 +67,11 @@ void ExtractFolder(ZipArchive& archive, const VN::WString& folder, const DataNod
         // A file that was not written now may be an earlier installation's
         // plain copy: unscrambling it would garble it.
         if (!found) {
-            LogError(u"not in the payload: ", value->WString(), 0);
+            LogError("not in the payload: ", value->WString(), 0);
         } else if (archive.ExtractEntryToFile(entry.index, *target) == ExtractStatus::Ok) {
             UnscrambleFile(folder, *target);
         } else {
-            LogError(u"cannot extract ", JoinPath(folder, *target), platform::LastSystemError());
+            LogError("cannot extract ", JoinPath(folder, *target), platform::LastSystemError());
         }
     }
     for (const auto& child : node.Children()) {
@@ -94,7 +94,7 @@ void RunInstallation(SetupState& state, const DataNode* reg) {
     if (arp && !CreateProgramsEntryKey(*arp)) state.failed = true;
     state.log.RecordFile(state.logPath);
     if (!state.log.Save(platform::FileSystemPath(state.logPath)))
-        LogError(u"cannot save the uninstall log ", state.logPath, platform::LastSystemError());
+        LogError("cannot save the uninstall log ", state.logPath, platform::LastSystemError());
     // last: its size counts the saved log
     if (arp && !WriteProgramsEntry(*arp)) state.failed = true;
 }
@@ -196,7 +196,7 @@ void WriteRegistryEntries(const DataNode& reg) {
             created.clear();
             platform::RegistryKeyHandle handle = platform::CreateRegistryKey(root, *key, &created);
             if (!handle) {
-                LogError(u"cannot create the registry key ", *key, platform::LastSystemError());
+                LogError("cannot create the registry key ", *key, platform::LastSystemError());
                 continue;
             }
             // An update finds the keys of the first installation there and

@@ -65,15 +65,17 @@ void LogError(const VN::WString& what, uint32_t systemError) {
     LogLine(u"error: " + FormatErrorText(what, systemError, run_log_platform::SystemMessage(systemError)));
 }
 
-void LogError(const char16_t* what, const VN::WString& subject, uint32_t systemError) {
-    LogError(what + subject, systemError);
+void LogError(const char* what, const VN::WString& subject, uint32_t systemError) {
+    LogError(VN::AsciiToWide(what) + subject, systemError);
 }
 
 void LogRegistryDeletion(uint32_t systemError, uint32_t root, std::u16string_view key, std::u16string_view value) {
     if (systemError == 0) return;
-    VN::WString what = value.empty() ? VN::WString(u"cannot delete the registry key ")
-                                     : u"cannot delete the registry value " + VN::WString(value) + u" of ";
-    LogError(what + FormatKeyRecord(root, key), systemError);
+    VN::WString record = FormatKeyRecord(root, key);
+    if (value.empty())
+        LogError("cannot delete the registry key ", record, systemError);
+    else
+        LogError("cannot delete the registry value ", VN::WString(value) + u" of " + record, systemError);
 }
 
 uint32_t RunErrorCount() { return g_errors; }

@@ -44,7 +44,7 @@ bool RemoveRecord(const RemovalScope& scope, const platform::RemovalBase* bases,
     ReportProgress(ProgressLine(folder ? labels.folder : labels.file, path), true);
     bool launcherFile = !folder && !launcher.empty() && platform::SamePathText(path, launcher);
     if (result == platform::RemovalResult::Failed && !launcherFile)
-        LogError(folder ? u"cannot remove the folder " : u"cannot delete ", path, error);
+        LogError(folder ? "cannot remove the folder " : "cannot delete ", path, error);
     return true;
 }
 
