@@ -12,26 +12,18 @@ std::atomic<uint32_t> g_errors{0};
 std::atomic<bool> g_accessDenied{false};
 constexpr uint32_t kAccessDenied = 5;  // ERROR_ACCESS_DENIED; natively EACCES is 13
 
-void AppendNumber(VN::String& out, uint32_t value, unsigned digits) { out += VN::DecimalString(value, digits); }
-
 }  // namespace
 
 VN::String FormatLogLine(const LogTime& time, const VN::WString& text) {
+    // the fields in the line's order, each with its digits and what follows it
+    const uint16_t fields[] = {time.year, time.month, time.day, time.hour, time.minute, time.second, time.millisecond};
+    static constexpr uint8_t kDigits[] = {4, 2, 2, 2, 2, 2, 3};
+    static constexpr char kAfter[] = "-- ::. ";
     VN::String line;
-    AppendNumber(line, time.year, 4);
-    line += '-';
-    AppendNumber(line, time.month, 2);
-    line += '-';
-    AppendNumber(line, time.day, 2);
-    line += ' ';
-    AppendNumber(line, time.hour, 2);
-    line += ':';
-    AppendNumber(line, time.minute, 2);
-    line += ':';
-    AppendNumber(line, time.second, 2);
-    line += '.';
-    AppendNumber(line, time.millisecond, 3);
-    line += ' ';
+    for (size_t i = 0; i < sizeof(kDigits); ++i) {
+        line += VN::DecimalString(fields[i], kDigits[i]);
+        line += kAfter[i];
+    }
     VN::WString flat = text;
     for (char16_t& c : flat)
         if (c < 32 || c == 0x7F || c == 0x2028 || c == 0x2029) c = u' ';
