@@ -56,13 +56,13 @@ void ExtractFolder(ZipArchive& archive, const VN::WString& folder, const DataNod
     UninstallLog& log = GetSetupState().log;
     MakeRecordedFolder(folder);
     archive.SetBaseFolder(folder);
-    ReportProgress(ProgressLine(labels.output, folder), false);
+    ReportProgress(labels.output, folder, false);
     for (const auto& value : node.Values()) {
         auto target = TargetName(folder, value->Key());
         if (!target) continue;
         ZipEntry entry;
         bool found = archive.FindEntry(value->WString(), &entry);
-        ReportProgress(ProgressLine(labels.extract, *target), true);
+        ReportProgress(labels.extract, *target, true);
         log.RecordFile(JoinPath(folder, *target));
         // A file that was not written now may be an earlier installation's
         // plain copy: unscrambling it would garble it.
@@ -109,11 +109,14 @@ void ReportRange(uint32_t total) {
     if (g_receiver) g_receiver->SetRange(total);
 }
 
-VN::WString ProgressLine(const VN::WString& label, const VN::WString& detail) { return label + u' ' + detail; }
 
 void ReportProgress(const VN::WString& text, bool step) {
     LogLine(text);
     if (g_receiver) g_receiver->AddLine(text, step);
+}
+
+void ReportProgress(const VN::WString& label, const VN::WString& detail, bool step) {
+    ReportProgress(label + u' ' + detail, step);
 }
 
 bool StartSetupWorker() {

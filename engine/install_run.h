@@ -27,8 +27,9 @@ public:
 void SetProgressReceiver(CProgressReceiver* receiver);
 void ReportRange(uint32_t total);
 void ReportProgress(const VN::WString& text, bool step);
-// A progress line: the label, one blank and the path or name.
-VN::WString ProgressLine(const VN::WString& label, const VN::WString& detail);
+// A progress line of the label, one blank and the path or name: joined
+// here rather than at each step, where every join was code of its own.
+void ReportProgress(const VN::WString& label, const VN::WString& detail, bool step);
 
 // Starts SetupWorker on a detached thread (once per process); false when
 // no thread could start.
