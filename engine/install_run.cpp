@@ -188,23 +188,25 @@ std::optional<VN::WString> RegistryEntryKey(const DataNode& entry, uint32_t* roo
     return normal;
 }
 
-void WriteRegistryEntries(const DataNode& reg) {
-    UninstallLog& log = GetSetupState().log;
+platform::RegistryKeyHandle CreateRecordedKey(uint32_t root, const VN::WString& key) {
     std::vector<VN::WString> created;
+    platform::RegistryKeyHandle handle = platform::CreateRegistryKey(root, key, &created);
+    UninstallLog& log = GetSetupState().log;
+    for (const VN::WString& made : created) log.RecordKey(FormatKeyRecord(root, made));
+    return handle;
+}
+
+void WriteRegistryEntries(const DataNode& reg) {
     for (const auto& entry : reg.Children()) {
         uint32_t root = 0;
         auto key = RegistryEntryKey(*entry, &root);
         if (!key) continue;
         for (const auto& values : entry->Children()) {
-            created.clear();
-            platform::RegistryKeyHandle handle = platform::CreateRegistryKey(root, *key, &created);
+            platform::RegistryKeyHandle handle = CreateRecordedKey(root, *key);
             if (!handle) {
                 LogError("cannot create the registry key ", *key, platform::LastSystemError());
                 continue;
             }
-            // An update finds the keys of the first installation there and
-            // records none of them again: their records stay in its log.
-            for (const VN::WString& made : created) log.RecordKey(FormatKeyRecord(root, made));
             for (const auto& value : values->Values()) {
                 VN::WString name = VN::AnsiToWide(value->Key());
                 if (value->Is(DataType::Dword))

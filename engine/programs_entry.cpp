@@ -1,8 +1,7 @@
 // programs_entry.cpp -- the installed-programs entry: its values composed portably, written and deleted through the run platform
 #include "engine/programs_entry.h"
 
-#include <vector>
-
+#include "engine/install_run.h"
 #include "engine/registry_keys.h"
 #include "engine/run_log.h"
 #include "engine/run_platform.h"
@@ -147,12 +146,9 @@ bool CreateProgramsEntryKey(const DataNode& arp) {
     uint32_t root = 0;
     auto path = ProgramsEntryKey(arp, &root);
     if (!path) return false;
-    std::vector<VN::WString> created;
-    platform::RegistryKeyHandle key = platform::CreateRegistryKey(root, *path, &created);
+    platform::RegistryKeyHandle key = CreateRecordedKey(root, *path);
     if (!key) return false;
     platform::CloseRegistryKey(key);
-    UninstallLog& log = GetSetupState().log;
-    for (const VN::WString& made : created) log.RecordKey(FormatKeyRecord(root, made));
     return true;
 }
 
