@@ -56,22 +56,22 @@ void ExtractFolder(ZipArchive& archive, const VN::WString& folder, const DataNod
     UninstallLog& log = GetSetupState().log;
     MakeRecordedFolder(folder);
     archive.SetBaseFolder(folder);
-    ReportProgress(ProgressLine(labels.output, folder), false);
+    ReportProgress(labels.output, folder, false);
     for (const auto& value : node.Values()) {
         auto target = TargetName(folder, value->Key());
         if (!target) continue;
         ZipEntry entry;
         bool found = archive.FindEntry(value->WString(), &entry);
-        ReportProgress(ProgressLine(labels.extract, *target), true);
+        ReportProgress(labels.extract, *target, true);
         log.RecordFile(JoinPath(folder, *target));
         // A file that was not written now may be an earlier installation's
         // plain copy: unscrambling it would garble it.
         if (!found) {
-            LogError(u"not in the payload: ", value->WString(), 0);
+            LogError("not in the payload: ", value->WString(), 0);
         } else if (archive.ExtractEntryToFile(entry.index, *target) == ExtractStatus::Ok) {
             UnscrambleFile(folder, *target);
         } else {
-            LogError(u"cannot extract ", JoinPath(folder, *target), platform::LastSystemError());
+            LogError("cannot extract ", JoinPath(folder, *target), platform::LastSystemError());
         }
     }
     for (const auto& child : node.Children()) {
@@ -94,7 +94,7 @@ void RunInstallation(SetupState& state, const DataNode* reg) {
     if (arp && !CreateProgramsEntryKey(*arp)) state.failed = true;
     state.log.RecordFile(state.logPath);
     if (!state.log.Save(platform::FileSystemPath(state.logPath)))
-        LogError(u"cannot save the uninstall log ", state.logPath, platform::LastSystemError());
+        LogError("cannot save the uninstall log ", state.logPath, platform::LastSystemError());
     // last: its size counts the saved log
     if (arp && !WriteProgramsEntry(*arp)) state.failed = true;
 }
@@ -109,11 +109,14 @@ void ReportRange(uint32_t total) {
     if (g_receiver) g_receiver->SetRange(total);
 }
 
-VN::WString ProgressLine(const VN::WString& label, const VN::WString& detail) { return label + u' ' + detail; }
 
 void ReportProgress(const VN::WString& text, bool step) {
     LogLine(text);
     if (g_receiver) g_receiver->AddLine(text, step);
+}
+
+void ReportProgress(const VN::WString& label, const VN::WString& detail, bool step) {
+    ReportProgress(label + u' ' + detail, step);
 }
 
 bool StartSetupWorker() {
@@ -185,23 +188,25 @@ std::optional<VN::WString> RegistryEntryKey(const DataNode& entry, uint32_t* roo
     return normal;
 }
 
-void WriteRegistryEntries(const DataNode& reg) {
-    UninstallLog& log = GetSetupState().log;
+platform::RegistryKeyHandle CreateRecordedKey(uint32_t root, const VN::WString& key) {
     std::vector<VN::WString> created;
+    platform::RegistryKeyHandle handle = platform::CreateRegistryKey(root, key, &created);
+    UninstallLog& log = GetSetupState().log;
+    for (const VN::WString& made : created) log.RecordKey(FormatKeyRecord(root, made));
+    return handle;
+}
+
+void WriteRegistryEntries(const DataNode& reg) {
     for (const auto& entry : reg.Children()) {
         uint32_t root = 0;
         auto key = RegistryEntryKey(*entry, &root);
         if (!key) continue;
         for (const auto& values : entry->Children()) {
-            created.clear();
-            platform::RegistryKeyHandle handle = platform::CreateRegistryKey(root, *key, &created);
+            platform::RegistryKeyHandle handle = CreateRecordedKey(root, *key);
             if (!handle) {
-                LogError(u"cannot create the registry key ", *key, platform::LastSystemError());
+                LogError("cannot create the registry key ", *key, platform::LastSystemError());
                 continue;
             }
-            // An update finds the keys of the first installation there and
-            // records none of them again: their records stay in its log.
-            for (const VN::WString& made : created) log.RecordKey(FormatKeyRecord(root, made));
             for (const auto& value : values->Values()) {
                 VN::WString name = VN::AnsiToWide(value->Key());
                 if (value->Is(DataType::Dword))

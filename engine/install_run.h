@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "engine/run_platform.h"
 #include "tree/data_tree.h"
 
 // Where a run reports: the installing page, or the update dialog in update
@@ -27,8 +28,9 @@ public:
 void SetProgressReceiver(CProgressReceiver* receiver);
 void ReportRange(uint32_t total);
 void ReportProgress(const VN::WString& text, bool step);
-// A progress line: the label, one blank and the path or name.
-VN::WString ProgressLine(const VN::WString& label, const VN::WString& detail);
+// A progress line of the label, one blank and the path or name: joined
+// here rather than at each step, where every join was code of its own.
+void ReportProgress(const VN::WString& label, const VN::WString& detail, bool step);
 
 // Starts SetupWorker on a detached thread (once per process); false when
 // no thread could start.
@@ -57,6 +59,12 @@ void UnscrambleFile(const VN::WString& folder, const VN::WString& name);
 // and normalised (NormalizeKey), and its root; none for an entry without a
 // root 0-3, or whose key names no subkey (it would address the root itself).
 std::optional<VN::WString> RegistryEntryKey(const DataNode& entry, uint32_t* root);
+// Opens the key for writing values, creating it with its missing parents,
+// and records in the setup state's log each key it had to make, a parent
+// before its subkeys; null when it cannot be created. An update finds the
+// keys of the first installation there and records none of them again:
+// their records stay in its log.
+platform::RegistryKeyHandle CreateRecordedKey(uint32_t root, const VN::WString& key);
 // Writes the values of every entry of the settings node "reg" under its
 // macro-expanded key, and records in the log each key it had to create.
 void WriteRegistryEntries(const DataNode& reg);

@@ -1,8 +1,7 @@
 // programs_entry.cpp -- the installed-programs entry: its values composed portably, written and deleted through the run platform
 #include "engine/programs_entry.h"
 
-#include <vector>
-
+#include "engine/install_run.h"
 #include "engine/registry_keys.h"
 #include "engine/run_log.h"
 #include "engine/run_platform.h"
@@ -31,23 +30,40 @@ VN::WString WithBackslashes(VN::WString path) {
     return path;
 }
 
-void AddText(ProgramsEntry& entry, const char16_t* name, const VN::WString& text) {
-    entry.values.push_back({name, ProgramsEntryValue::Kind::Text, text});
-}
+// Where each value of the entry comes from.
+enum class Source : uint8_t {
+    Title,     // the setting of its name, else the entry's key name
+    Setting,   // the setting of its name; removed when that is empty
+    Icon,      // the setting of its name, a path in the folder; removed without one
+    Version,   // the version installed
+    Folder,    // the installation folder
+    Command,   // the uninstaller's command line
+    Quiet,     // the same with /quiet
+    Size,      // the installed KiB
+    One,       // the number 1
+};
 
-// A value the settings may leave out: written when its text is not empty,
-// otherwise removed, so that an upgrade does not keep an older one.
-void AddOptional(ProgramsEntry& entry, const char16_t* name, const DataNode& arp, const char* key) {
-    auto text = GetSettingText(arp, key);
-    if (text && !text->empty())
-        AddText(entry, name, *text);
-    else
-        entry.values.push_back({name, ProgramsEntryValue::Kind::Absent, VN::WString()});
-}
+struct ValueRule {
+    const char* name;
+    Source source;
+};
 
-void AddNumber(ProgramsEntry& entry, const char16_t* name, uint32_t number) {
-    entry.values.push_back({name, ProgramsEntryValue::Kind::Number, VN::WString(), number});
-}
+// in the order the entry lists them
+constexpr ValueRule kValueRules[kProgramsEntryValueCount] = {
+    {"DisplayName", Source::Title},
+    {"DisplayVersion", Source::Version},
+    {"Publisher", Source::Setting},
+    {"InstallLocation", Source::Folder},
+    {"DisplayIcon", Source::Icon},
+    {"UninstallString", Source::Command},
+    {"QuietUninstallString", Source::Quiet},
+    {"EstimatedSize", Source::Size},
+    // the setup has no change or repair mode: the list must not offer them
+    {"NoModify", Source::One},
+    {"NoRepair", Source::One},
+    {"URLInfoAbout", Source::Setting},
+    {"HelpLink", Source::Setting},
+};
 
 }  // namespace
 
@@ -58,7 +74,7 @@ std::optional<VN::WString> ProgramsEntryKey(const DataNode& arp, uint32_t* root)
     // taken as stored: a macro would let the name change between versions
     VN::WString name = arp.GetWString("key", VN::WString());
     if (!IsPlainKeyName(name)) return std::nullopt;
-    return VN::WString(kUninstallKey) + u'\\' + name;
+    return VN::AsciiToWide(kUninstallKey) + u'\\' + name;
 }
 
 std::optional<ProgramsEntry> ComposeProgramsEntry(const DataNode& arp, const VN::WString& installFolder,
@@ -74,24 +90,41 @@ std::optional<ProgramsEntry> ComposeProgramsEntry(const DataNode& arp, const VN:
     // runs the text as a command line
     VN::WString command = u"\"" + uninstallerPath + u"\"";
 
-    auto displayName = GetSettingText(arp, "DisplayName");
-    AddText(entry, u"DisplayName", displayName ? *displayName : arp.GetWString("key", VN::WString()));
-    AddText(entry, u"DisplayVersion", version);
-    AddOptional(entry, u"Publisher", arp, "Publisher");
-    AddText(entry, u"InstallLocation", installFolder);
-    auto icon = GetSettingText(arp, "DisplayIcon");
-    if (icon)
-        AddText(entry, u"DisplayIcon", JoinPath(installFolder, WithBackslashes(*icon)));
-    else
-        entry.values.push_back({u"DisplayIcon", ProgramsEntryValue::Kind::Absent, VN::WString()});
-    AddText(entry, u"UninstallString", command);
-    AddText(entry, u"QuietUninstallString", command + u" /quiet");
-    AddNumber(entry, u"EstimatedSize", SizeInKiB(installedBytes));
-    // the setup has no change or repair mode: the list must not offer them
-    AddNumber(entry, u"NoModify", 1);
-    AddNumber(entry, u"NoRepair", 1);
-    AddOptional(entry, u"URLInfoAbout", arp, "URLInfoAbout");
-    AddOptional(entry, u"HelpLink", arp, "HelpLink");
+    for (size_t i = 0; i < kProgramsEntryValueCount; ++i) {
+        const ValueRule& rule = kValueRules[i];
+        ProgramsEntryValue& value = entry.values[i];
+        value.name = rule.name;
+        value.kind = ProgramsEntryValue::Kind::Text;
+        auto setting = GetSettingText(arp, rule.name);
+        switch (rule.source) {
+            case Source::Title: value.text = setting ? *setting : arp.GetWString("key", VN::WString()); break;
+            case Source::Setting:
+                // an empty text counts as left out, so that an upgrade keeps no older one
+                if (setting && !setting->empty())
+                    value.text = *setting;
+                else
+                    value.kind = ProgramsEntryValue::Kind::Absent;
+                break;
+            case Source::Icon:
+                if (setting)
+                    value.text = JoinPath(installFolder, WithBackslashes(*setting));
+                else
+                    value.kind = ProgramsEntryValue::Kind::Absent;
+                break;
+            case Source::Version: value.text = version; break;
+            case Source::Folder: value.text = installFolder; break;
+            case Source::Command: value.text = command; break;
+            case Source::Quiet: value.text = command + u" /quiet"; break;
+            case Source::Size:
+                value.kind = ProgramsEntryValue::Kind::Number;
+                value.number = SizeInKiB(installedBytes);
+                break;
+            case Source::One:
+                value.kind = ProgramsEntryValue::Kind::Number;
+                value.number = 1;
+                break;
+        }
+    }
     return entry;
 }
 
@@ -113,12 +146,9 @@ bool CreateProgramsEntryKey(const DataNode& arp) {
     uint32_t root = 0;
     auto path = ProgramsEntryKey(arp, &root);
     if (!path) return false;
-    std::vector<VN::WString> created;
-    platform::RegistryKeyHandle key = platform::CreateRegistryKey(root, *path, &created);
+    platform::RegistryKeyHandle key = CreateRecordedKey(root, *path);
     if (!key) return false;
     platform::CloseRegistryKey(key);
-    UninstallLog& log = GetSetupState().log;
-    for (const VN::WString& made : created) log.RecordKey(FormatKeyRecord(root, made));
     return true;
 }
 
@@ -130,15 +160,16 @@ bool WriteProgramsEntry(const DataNode& arp) {
     if (!key) return false;
     bool written = true;
     for (const ProgramsEntryValue& value : entry->values) {
+        VN::WString name = VN::AsciiToWide(value.name);
         switch (value.kind) {
             case ProgramsEntryValue::Kind::Text:
-                written = platform::SetRegistryString(key, value.name, value.text) && written;
+                written = platform::SetRegistryString(key, name, value.text) && written;
                 break;
             case ProgramsEntryValue::Kind::Number:
-                written = platform::SetRegistryDword(key, value.name, value.number) && written;
+                written = platform::SetRegistryDword(key, name, value.number) && written;
                 break;
             case ProgramsEntryValue::Kind::Absent:
-                platform::DeleteRegistryValue(key, value.name);
+                platform::DeleteRegistryValue(key, name);
                 break;
         }
     }

@@ -3,8 +3,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <vector>
-
 #include "engine/uninstall_log.h"
 #include "tree/data_tree.h"
 
@@ -14,8 +12,10 @@
      "uninstaller"  WString  the uninstaller, relative to the installation folder
      "DisplayName", "Publisher", "URLInfoAbout", "HelpLink"  WString, macros
      "DisplayIcon"  WString, macros: relative to the installation folder
-   The run adds what only it knows: the folder, the version and the size. */
-constexpr const char16_t* kUninstallKey = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+   The run adds what only it knows: the folder, the version and the size.
+   Names are ASCII, kept in 8 bits (half the bytes of UTF-16 literals) and
+   widened where they are written. */
+constexpr const char* kUninstallKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
 struct ProgramsEntryValue {
     enum class Kind {
@@ -23,16 +23,19 @@ struct ProgramsEntryValue {
         Number,  // REG_DWORD
         Absent,  // removed: an earlier version may have written it
     };
-    const char16_t* name;
-    Kind kind;
+    const char* name = nullptr;
+    Kind kind = Kind::Absent;
     VN::WString text;
     uint32_t number = 0;
 };
 
+// Every entry has the same values, each written or removed.
+constexpr size_t kProgramsEntryValueCount = 12;
+
 struct ProgramsEntry {
     uint32_t root = 0;  // 1 or 2
     VN::WString key;    // below the root: kUninstallKey, a backslash and the entry's name
-    std::vector<ProgramsEntryValue> values;
+    ProgramsEntryValue values[kProgramsEntryValueCount];
 };
 
 // The entry's key below its root, or none: only HKEY_CURRENT_USER or

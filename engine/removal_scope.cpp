@@ -84,25 +84,30 @@ std::optional<VN::WString> PathBelow(std::u16string_view folder, std::u16string_
 }
 
 void RemovalScope::AddFolder(const VN::WString& folder) {
-    if (auto normal = NormalizePath(folder)) places_.push_back(Entry{std::move(*normal), VN::WString()});
+    auto normal = NormalizePath(folder);
+    if (!normal) return;
+    const VN::WString anything;
+    places_.push_back(*normal);
+    places_.push_back(anything);
 }
 
 void RemovalScope::AddPath(const VN::WString& base, const VN::WString& path) {
     auto normalBase = NormalizePath(base);
     auto normalPath = NormalizePath(path);
     auto below = normalBase && normalPath ? PathBelow(*normalBase, *normalPath) : std::nullopt;
-    if (below && !below->empty()) places_.push_back(Entry{std::move(*normalBase), std::move(*normalPath)});
+    if (!below || below->empty()) return;
+    places_.push_back(*normalBase);
+    places_.push_back(*normalPath);
 }
 
 std::optional<RemovalScope::Place> RemovalScope::Locate(std::u16string_view recorded) const {
     auto normal = NormalizePath(recorded);
     if (!normal) return std::nullopt;
-    for (size_t i = 0; i < places_.size(); ++i) {
-        const Entry& entry = places_[i];
-        if (!entry.path.empty() && !platform::SamePathText(entry.path, *normal)) continue;
+    for (size_t i = 0; i < FolderCount(); ++i) {
+        const VN::WString& path = PathOf(i);
+        if (!path.empty() && !platform::SamePathText(path, *normal)) continue;
         // a path of the settings is taken in their own spelling
-        if (auto below = PathBelow(entry.folder, entry.path.empty() ? *normal : entry.path))
-            return Place{i, std::move(*below)};
+        if (auto below = PathBelow(Folder(i), path.empty() ? *normal : path)) return Place{i, std::move(*below)};
     }
     return std::nullopt;
 }

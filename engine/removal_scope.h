@@ -44,16 +44,17 @@ public:
 
     // The folders places are found below, by index, normalised; each is
     // opened once to remove below it.
-    size_t FolderCount() const { return places_.size(); }
-    const VN::WString& Folder(size_t index) const { return places_[index].folder; }
+    size_t FolderCount() const { return places_.size() / 2; }
+    const VN::WString& Folder(size_t index) const { return places_[2 * index]; }
     // True for the installation folder, which holds any of the paths; false
     // for a system folder, which holds only the one path of its place.
-    bool IsWholeFolder(size_t index) const { return places_[index].path.empty(); }
+    bool IsWholeFolder(size_t index) const { return PathOf(index).empty(); }
 
 private:
-    struct Entry {
-        VN::WString folder;
-        VN::WString path;  // empty: anything inside the folder
-    };
-    std::vector<Entry> places_;
+    const VN::WString& PathOf(size_t index) const { return places_[2 * index + 1]; }
+
+    // Two texts per place: the folder, then the one path (empty: anything
+    // inside the folder). A vector of texts grows by code the program has
+    // anyway, where a vector of pairs compiled its own.
+    std::vector<VN::WString> places_;
 };

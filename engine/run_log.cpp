@@ -12,26 +12,18 @@ std::atomic<uint32_t> g_errors{0};
 std::atomic<bool> g_accessDenied{false};
 constexpr uint32_t kAccessDenied = 5;  // ERROR_ACCESS_DENIED; natively EACCES is 13
 
-void AppendNumber(VN::String& out, uint32_t value, unsigned digits) { out += VN::DecimalString(value, digits); }
-
 }  // namespace
 
 VN::String FormatLogLine(const LogTime& time, const VN::WString& text) {
+    // the fields in the line's order, each with its digits and what follows it
+    const uint16_t fields[] = {time.year, time.month, time.day, time.hour, time.minute, time.second, time.millisecond};
+    static constexpr uint8_t kDigits[] = {4, 2, 2, 2, 2, 2, 3};
+    static constexpr char kAfter[] = "-- ::. ";
     VN::String line;
-    AppendNumber(line, time.year, 4);
-    line += '-';
-    AppendNumber(line, time.month, 2);
-    line += '-';
-    AppendNumber(line, time.day, 2);
-    line += ' ';
-    AppendNumber(line, time.hour, 2);
-    line += ':';
-    AppendNumber(line, time.minute, 2);
-    line += ':';
-    AppendNumber(line, time.second, 2);
-    line += '.';
-    AppendNumber(line, time.millisecond, 3);
-    line += ' ';
+    for (size_t i = 0; i < sizeof(kDigits); ++i) {
+        line += VN::DecimalString(fields[i], kDigits[i]);
+        line += kAfter[i];
+    }
     VN::WString flat = text;
     for (char16_t& c : flat)
         if (c < 32 || c == 0x7F || c == 0x2028 || c == 0x2029) c = u' ';
@@ -65,15 +57,17 @@ void LogError(const VN::WString& what, uint32_t systemError) {
     LogLine(u"error: " + FormatErrorText(what, systemError, run_log_platform::SystemMessage(systemError)));
 }
 
-void LogError(const char16_t* what, const VN::WString& subject, uint32_t systemError) {
-    LogError(what + subject, systemError);
+void LogError(const char* what, const VN::WString& subject, uint32_t systemError) {
+    LogError(VN::AsciiToWide(what) + subject, systemError);
 }
 
 void LogRegistryDeletion(uint32_t systemError, uint32_t root, std::u16string_view key, std::u16string_view value) {
     if (systemError == 0) return;
-    VN::WString what = value.empty() ? VN::WString(u"cannot delete the registry key ")
-                                     : u"cannot delete the registry value " + VN::WString(value) + u" of ";
-    LogError(what + FormatKeyRecord(root, key), systemError);
+    VN::WString record = FormatKeyRecord(root, key);
+    if (value.empty())
+        LogError("cannot delete the registry key ", record, systemError);
+    else
+        LogError("cannot delete the registry value ", VN::WString(value) + u" of " + record, systemError);
 }
 
 uint32_t RunErrorCount() { return g_errors; }

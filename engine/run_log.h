@@ -33,8 +33,9 @@ void LogLine(const VN::WString& text);
 void LogError(const VN::WString& what, uint32_t systemError);
 // The same for what failed on `subject` (a path, a key): "cannot delete "
 // and the path. Joined here rather than by each caller, where every sum
-// of texts was code of its own.
-void LogError(const char16_t* what, const VN::WString& subject, uint32_t systemError);
+// of texts was code of its own; `what` is ASCII, kept in 8 bits (half the
+// bytes of a UTF-16 literal) and widened here.
+void LogError(const char* what, const VN::WString& subject, uint32_t systemError);
 // A registry key, or the value `value` of it (empty: the key itself), that
 // a deletion had to leave: logged and counted as LogError does. Nothing for
 // error 0 (deleted, or never there).

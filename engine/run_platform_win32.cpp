@@ -17,15 +17,6 @@ namespace {
 
 constexpr DWORD kMaxKeyName = 256;
 
-uint64_t Join(const FILETIME& t) { return (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
-
-FILETIME Split(uint64_t value) {
-    FILETIME t;
-    t.dwLowDateTime = DWORD(value);
-    t.dwHighDateTime = DWORD(value >> 32);
-    return t;
-}
-
 // A deletion's outcome: what is not there is as good as deleted.
 uint32_t DeletionError(LONG status) {
     return status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND ? 0 : uint32_t(status);
@@ -209,23 +200,34 @@ KeptFileState OpenForRewrite(VN::FileStream& file, const VN::WString& path) {
         SetFileAttributesW(VN::WidePtr(path), attributes);
         return kept;
     }
-    FILETIME creation, access, write;
-    if (GetFileTime(file.GetHandle(), &creation, &access, &write)) {
-        kept.creationTime = Join(creation);
-        kept.accessTime = Join(access);
-        kept.writeTime = Join(write);
+    // the handle's basic information, which the removal reads too, rather
+    // than GetFileTime: one import less
+    FILE_BASIC_INFO basic;
+    if (GetFileInformationByHandleEx(file.GetHandle(), FileBasicInfo, &basic, sizeof(basic))) {
+        kept.creationTime = uint64_t(basic.CreationTime.QuadPart);
+        kept.accessTime = uint64_t(basic.LastAccessTime.QuadPart);
+        kept.writeTime = uint64_t(basic.LastWriteTime.QuadPart);
     }
     return kept;
 }
 
 void CloseAfterRewrite(VN::FileStream& file, const VN::WString& path, const KeptFileState& kept) {
-    if (kept.known && file.IsOpen() && kept.writeTime != 0) {
-        FILETIME creation = Split(kept.creationTime), access = Split(kept.accessTime), write = Split(kept.writeTime);
-        SetFileTime(file.GetHandle(), &creation, &access, &write);
-    }
-    file.Close();
-    if (kept.known && (kept.attributes & FILE_ATTRIBUTE_READONLY))
+    if (!kept.known) return;
+    if (file.IsOpen()) {
+        // times the reading could not learn are zero, which leaves them as
+        // they are, and so do zero attributes and a zero change time; a
+        // handle that may write may also make the file read-only again
+        FILE_BASIC_INFO basic;
+        basic.CreationTime.QuadPart = LONGLONG(kept.creationTime);
+        basic.LastAccessTime.QuadPart = LONGLONG(kept.accessTime);
+        basic.LastWriteTime.QuadPart = LONGLONG(kept.writeTime);
+        basic.ChangeTime.QuadPart = 0;
+        basic.FileAttributes = kept.attributes & FILE_ATTRIBUTE_READONLY ? kept.attributes : 0;
+        SetFileInformationByHandle(file.GetHandle(), FileBasicInfo, &basic, sizeof(basic));
+        file.Close();
+    } else if (kept.attributes & FILE_ATTRIBUTE_READONLY) {
         SetFileAttributesW(VN::WidePtr(path), kept.attributes);
+    }
 }
 
 RegistryKeyHandle CreateRegistryKey(uint32_t root, const VN::WString& key, std::vector<VN::WString>* created) {

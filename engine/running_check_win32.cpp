@@ -1,4 +1,4 @@
-// running_check_win32.cpp -- the process list through kernel32's process-status functions
+// running_check_win32.cpp -- the process list through kernel32's process-status function and each process's image name
 #include <windows.h>
 #include <psapi.h>
 
@@ -8,26 +8,23 @@ namespace {
 
 constexpr DWORD kMaxProcesses = 1024;
 
-// The path of the process's first module, its executable; empty when the
-// process cannot be opened or read.
-VN::WString MainModulePath(DWORD id) {
-    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, id);
+// The path of the process's executable; empty when the process cannot be
+// opened or read. The limited right suffices, so that a process of another
+// user or an elevated one counts too.
+VN::WString ExecutablePath(DWORD id) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
     if (!process) return VN::WString();
     VN::WString path;
-    // one handle, whatever a handle's size: the first module is the executable
-    HMODULE module = nullptr;
-    DWORD needed = 0;
-    wchar_t buffer[MAX_PATH] = {};
-    if (K32EnumProcessModules(process, &module, sizeof(module), &needed) &&
-        K32GetModuleFileNameExW(process, module, buffer, MAX_PATH))
-        path = VN::FromWide(buffer);
+    wchar_t buffer[MAX_PATH];
+    DWORD length = MAX_PATH;
+    if (QueryFullProcessImageNameW(process, 0, buffer, &length)) path = VN::FromWide(buffer);
     CloseHandle(process);
     return path;
 }
 
 }  // namespace
 
-// The K32 functions live in kernel32 itself: psapi.dll is not a KnownDLL
+// K32EnumProcesses lives in kernel32 itself: psapi.dll is not a KnownDLL
 // and a copy planted beside the setup must not be loaded.
 int CountRunningInstances(const VN::WString& path) {
     if (path.empty()) return 0;
@@ -37,7 +34,7 @@ int CountRunningInstances(const VN::WString& path) {
     DWORD count = bytes / sizeof(DWORD);
     int running = 0;
     for (DWORD i = 0; i < count; ++i) {
-        VN::WString modulePath = MainModulePath(ids[i]);
+        VN::WString modulePath = ExecutablePath(ids[i]);
         if (!modulePath.empty() && SameFilePath(modulePath, path)) ++running;
     }
     return running;

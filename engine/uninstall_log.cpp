@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <utility>
 
 #include "tree/tree_writer.h"
@@ -68,7 +69,8 @@ void WriteRecords(VN::Stream& out, const char* name, const UninstallLog::RecordL
 // --- the record lists ---
 
 void UninstallLog::RecordList::Clear() {
-    std::vector<Entry>().swap(records_);
+    std::vector<uint32_t>().swap(words_);
+    count_ = 0;
     std::vector<VN::WString>().swap(pages_);
     index_.Clear();
     nextKey_ = 0;
@@ -85,19 +87,39 @@ void UninstallLog::RecordList::Add(uint32_t key, std::u16string_view path) {
 }
 
 void UninstallLog::RecordList::PathAt(uint32_t position, VN::WString& path) const {
-    const Entry& record = records_[position];
+    const Entry record = At(position);
     path.clear();
     if (record.folder) {
-        path.assign(folders_->Text(folders_->records_[record.folder - 1]));
+        path.assign(folders_->Text(folders_->At(record.folder - 1)));
         path += kBackslash;
     }
     path.append(Text(record));
 }
 
 int32_t UninstallLog::RecordList::FindKey(uint32_t key) const {
-    auto it = std::lower_bound(records_.begin(), records_.end(), key,
-                               [](const Entry& record, uint32_t k) { return record.key < k; });
-    return it != records_.end() && it->key == key ? static_cast<int32_t>(it - records_.begin()) : -1;
+    // the first position whose key is not below `key`
+    uint32_t low = 0, high = Count();
+    while (low < high) {
+        uint32_t middle = low + (high - low) / 2;
+        if (KeyAt(middle) < key)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low < Count() && KeyAt(low) == key ? static_cast<int32_t>(low) : -1;
+}
+
+UninstallLog::RecordList::Entry UninstallLog::RecordList::At(uint32_t position) const {
+    Entry record;
+    std::memcpy(&record, &words_[position * kWords], sizeof(record));
+    return record;
+}
+
+void UninstallLog::RecordList::Put(const Entry& record) {
+    size_t at = words_.size();
+    words_.resize(at + kWords);
+    std::memcpy(&words_[at], &record, sizeof(record));
+    ++count_;
 }
 
 std::u16string_view UninstallLog::RecordList::Text(const Entry& record) const {
@@ -107,20 +129,20 @@ std::u16string_view UninstallLog::RecordList::Text(const Entry& record) const {
 bool UninstallLog::RecordList::Matches(const Entry& record, std::u16string_view path) const {
     std::u16string_view text = Text(record);
     if (!record.folder) return path == text;
-    std::u16string_view folder = folders_->Text(folders_->records_[record.folder - 1]);
+    std::u16string_view folder = folders_->Text(folders_->At(record.folder - 1));
     return path.size() == folder.size() + 1 + text.size() && path.substr(0, folder.size()) == folder &&
            path[folder.size()] == u'\\' && path.substr(folder.size() + 1) == text;
 }
 
 uint32_t UninstallLog::RecordList::HashOf(const Entry& record) const {
     if (!record.folder) return PositionIndex::Hash(Text(record));
-    uint32_t hash = PositionIndex::Hash(folders_->Text(folders_->records_[record.folder - 1]));
+    uint32_t hash = PositionIndex::Hash(folders_->Text(folders_->At(record.folder - 1)));
     hash = PositionIndex::Continue(hash, kBackslash);
     return PositionIndex::Continue(hash, Text(record));
 }
 
 int32_t UninstallLog::RecordList::Find(std::u16string_view path, uint32_t hash) const {
-    return index_.Find(hash, records_.size(), [this, path](size_t i) { return Matches(records_[i], path); });
+    return index_.Find(hash, Count(), [this, path](size_t i) { return Matches(At(uint32_t(i)), path); });
 }
 
 void UninstallLog::RecordList::Append(uint32_t key, std::u16string_view path, uint32_t hash) {
@@ -136,9 +158,9 @@ void UninstallLog::RecordList::Append(uint32_t key, std::u16string_view path, ui
             text = path.substr(cut + 1);
         }
     }
-    records_.push_back(Store(key, folder, text));
-    index_.Added(hash, records_.size(), [this](size_t i) { return HashOf(records_[i]); });
-    nextKey_ = std::max(static_cast<uint32_t>(records_.size()), key + 1);
+    Put(Store(key, folder, text));
+    index_.Added(hash, Count(), [this](size_t i) { return HashOf(At(uint32_t(i))); });
+    nextKey_ = std::max(Count(), key + 1);
 }
 
 UninstallLog::RecordList::Entry UninstallLog::RecordList::Store(uint32_t key, uint32_t folder,

@@ -94,8 +94,8 @@ public:
     // Adds a loaded record; keys must come in increasing order.
     void Add(uint32_t key, std::u16string_view path);
 
-    uint32_t Count() const { return static_cast<uint32_t>(records_.size()); }
-    uint32_t KeyAt(uint32_t position) const { return records_[position].key; }
+    uint32_t Count() const { return count_; }
+    uint32_t KeyAt(uint32_t position) const { return words_[position * kWords]; }
     // Sets `path` to the record's full path.
     void PathAt(uint32_t position, VN::WString& path) const;
     // The position of the record with that key; -1 for none.
@@ -109,6 +109,10 @@ private:
         uint32_t offset;
         uint32_t length;
     };
+    static constexpr size_t kWords = sizeof(Entry) / sizeof(uint32_t);
+
+    Entry At(uint32_t position) const;
+    void Put(const Entry& record);
 
     std::u16string_view Text(const Entry& record) const;
     bool Matches(const Entry& record, std::u16string_view path) const;
@@ -118,7 +122,11 @@ private:
     Entry Store(uint32_t key, uint32_t folder, std::u16string_view text);
 
     const RecordList* folders_;  // null for the folder list itself
-    std::vector<Entry> records_;
+    // The records, each as its kWords words in Entry's order: a vector of
+    // words grows by code the program has anyway, where a vector of
+    // entries compiled its own.
+    std::vector<uint32_t> words_;
+    uint32_t count_ = 0;
     std::vector<VN::WString> pages_;
     PositionIndex index_;
     uint32_t nextKey_ = 0;

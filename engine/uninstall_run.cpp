@@ -34,17 +34,17 @@ bool RemoveRecord(const RemovalScope& scope, const platform::RemovalBase* bases,
     platform::RemovalCheck check =
         place ? target.Open(bases[place->folder], place->relative, folder) : platform::RemovalCheck::Refused;
     if (check == platform::RemovalCheck::Refused) {
-        ReportProgress(ProgressLine(labels.skipped, path), true);
+        ReportProgress(labels.skipped, path, true);
         return false;
     }
     platform::RemovalResult result = platform::RemovalResult::Removed;
     if (check == platform::RemovalCheck::Ready) result = target.Remove();
     if (check == platform::RemovalCheck::Blocked) result = platform::RemovalResult::Failed;
     uint32_t error = platform::LastSystemError();
-    ReportProgress(ProgressLine(folder ? labels.folder : labels.file, path), true);
+    ReportProgress(folder ? labels.folder : labels.file, path, true);
     bool launcherFile = !folder && !launcher.empty() && platform::SamePathText(path, launcher);
     if (result == platform::RemovalResult::Failed && !launcherFile)
-        LogError(folder ? u"cannot remove the folder " : u"cannot delete ", path, error);
+        LogError(folder ? "cannot remove the folder " : "cannot delete ", path, error);
     return true;
 }
 
@@ -98,7 +98,7 @@ void RunUninstallation(SetupState& state, const DataNode* reg) {
     state.log.ForEachFolderFromLast([&](const VN::WString& path) {
         if (!RemoveRecord(scope, bases.get(), labels, state.launcherPath, path, true)) ++skipped;
     });
-    if (skipped > 0) ReportProgress(ProgressLine(GetText("tSkipped"), VN::DecimalText(skipped)), false);
+    if (skipped > 0) ReportProgress(GetText("tSkipped"), VN::DecimalText(skipped), false);
     if (reg) DeleteRegistryEntries(*reg, state.log);
     if (const DataNode* arp = state.settings.FindChild("arp")) DeleteProgramsEntry(*arp, state.log);
     platform::RepaintDesktop();

@@ -37,7 +37,7 @@ DataNode FullArp() {
 std::vector<std::string> Lines(const ProgramsEntry& entry) {
     std::vector<std::string> lines;
     for (const ProgramsEntryValue& v : entry.values) {
-        std::string name = VN::Utf16ToUtf8(v.name);
+        std::string name = v.name;
         switch (v.kind) {
             case Kind::Text: lines.push_back(name + "=" + VN::Utf16ToUtf8(v.text)); break;
             case Kind::Number: lines.push_back(name + "#" + std::to_string(v.number)); break;
@@ -148,7 +148,7 @@ TEST_F(ProgramsEntryTest, TheKeyIsTakenAsStoredSoAMacroCannotMoveItBetweenVersio
     DataNode arp = FullArp();
     arp.SetWString("key", u"#title#");
     uint32_t root = 0;
-    EXPECT_EQ(ProgramsEntryKey(arp, &root), VN::WString(kUninstallKey) + u"\\#title#");
+    EXPECT_EQ(ProgramsEntryKey(arp, &root), VN::AsciiToWide(kUninstallKey) + u"\\#title#");
 }
 
 TEST(ProgramsEntrySize, KibRoundedUpAndHeldAtTheLargestDword) {
