@@ -1,6 +1,7 @@
 // run_sequence_win32.cpp -- the run: setup start, language choice, version gate, wizard, run end
 #include <windows.h>
 
+#include "app/launcher.h"
 #include "app/paths.h"
 #include "app/run_sequence.h"
 #include "app/unattended_run.h"
@@ -21,8 +22,6 @@ namespace {
 // a filter itself, for the dialog keys. In update mode it ends within its
 // own creation, which then reports no window.
 HWND CreateWizardFrame(CMainDlg& frame) { return frame.Create(nullptr); }
-
-void ShowDamagedSetupMessage() { MessageBoxW(nullptr, L"Error launching installer", L"VNIS", MB_OK); }
 
 void ShowOldVersionMessage() {
     VN::WString text = GetText("tOldVer");
@@ -51,7 +50,7 @@ int RunWithLoop(CMessageLoop& loop, const RunOptions& options, int showCommand) 
     SetupState& state = GetSetupState();
 
     if (!SettingsAreComplete(state.settings)) {
-        ShowDamagedSetupMessage();
+        ShowLaunchError(0);
         FinishRun();
         return int(ExitCode::Success);
     }
