@@ -2,7 +2,6 @@
 #include <windows.h>
 
 #include "app/launcher.h"
-#include "app/paths.h"
 #include "app/run_sequence.h"
 #include "app/unattended_run.h"
 #include "engine/settings.h"
@@ -40,13 +39,11 @@ bool LanguageIsSettled(const RunOptions& options) {
 
 int RunWithLoop(CMessageLoop& loop, const RunOptions& options, int showCommand) {
     SetupStartHooks hooks;
-    hooks.executablePath = GetModulePath();
-    hooks.looseFolder = GetProjectFolder();
     // held, not waited for: an unattended setup started meanwhile sees it
     // and ends with 1618; the wizard itself goes on as it always did
     auto takeLock = []() { TakeProductLock(ProductLockName(GetSetupState().settings)); };
     hooks.CallAfterPayload(takeLock);
-    InitSetup(hooks);
+    StartSetup(hooks);
     SetupState& state = GetSetupState();
 
     if (!SettingsAreComplete(state.settings)) {

@@ -79,6 +79,12 @@ bool TakeProductLock(const VN::WString& name) {
     return lock && GetLastError() != ERROR_ALREADY_EXISTS;
 }
 
+void StartSetup(SetupStartHooks& hooks) {
+    hooks.executablePath = GetModulePath();
+    hooks.looseFolder = GetProjectFolder();
+    InitSetup(hooks);
+}
+
 void StartRunLog(const RunOptions& options, const VN::WString& commandLine) {
     if (options.logPath.empty()) return;
     OpenRunLog(options.logPath);
@@ -96,8 +102,6 @@ int RunUnattended(const RunOptions& options) {
     VN::WString storedFolder;
 
     SetupStartHooks hooks;
-    hooks.executablePath = GetModulePath();
-    hooks.looseFolder = GetProjectFolder();
     auto takeLockAndFindInstallation = [&]() {
         VN::WString lock = ProductLockName(state.settings);
         facts.lockTaken = TakeProductLock(lock);
@@ -111,7 +115,7 @@ int RunUnattended(const RunOptions& options) {
         }
     };
     hooks.CallAfterPayload(takeLockAndFindInstallation);
-    InitSetup(hooks);
+    StartSetup(hooks);
     facts.settingsComplete = SettingsAreComplete(state.settings);
     if (facts.lockTaken && facts.settingsComplete) {
         SettleLanguage(options);
