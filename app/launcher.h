@@ -19,4 +19,9 @@ bool SameBytes(VN::Stream& a, VN::Stream& b);
 // and the system error code is answered (0 on success). With `copyExit`
 // the launcher waits for the copy to end and stores its exit code there.
 uint32_t LaunchUninstallerCopy(const VN::WString& launcherTail, uint32_t* copyExit = nullptr);
+
+// "Error launching installer", with the system's text of `systemError`
+// on a second line unless it is 0: a launcher that failed, and a setup
+// whose settings are damaged (no language pack to speak for it then).
+void ShowLaunchError(uint32_t systemError);
 #endif

@@ -53,3 +53,21 @@ uint32_t LaunchUninstallerCopy(const VN::WString& launcherTail, uint32_t* copyEx
     RemoveDirectoryW(VN::WidePtr(folder));
     return error;
 }
+
+// The one message of the setup that no language pack provides; the system's
+// text of the error that stopped the launcher follows on a second line.
+void ShowLaunchError(uint32_t systemError) {
+    // widened here: the UTF-16 literal took twice its room in the file
+    constexpr std::string_view kHead = "Error launching installer\n";
+    wchar_t text[512];
+    int length = 0;
+    for (char c : kHead) text[length++] = wchar_t(c);
+    // one line: the system's line breaks become blanks
+    DWORD added = systemError == 0 ? 0
+                                   : FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
+                                                        FORMAT_MESSAGE_MAX_WIDTH_MASK,
+                                                    nullptr, systemError, 0, text + length, 512 - length, nullptr);
+    length += int(added);
+    while (text[length - 1] == L' ' || text[length - 1] == L'\n' || text[length - 1] == L'\r') text[--length] = 0;
+    MessageBoxW(nullptr, text, L"VNIS", MB_OK);
+}

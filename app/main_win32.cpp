@@ -28,21 +28,6 @@ uint32_t ReadModeWord() {
     return where.trailer.mode;
 }
 
-// The one message of the setup that no language pack provides; the system's
-// text of the error that stopped the launcher follows on a second line.
-void ShowLaunchError(uint32_t systemError) {
-    wchar_t text[512] = L"Error launching installer\n";
-    int length = lstrlenW(text);
-    // one line: the system's line breaks become blanks
-    DWORD added = systemError == 0 ? 0
-                                   : FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
-                                                        FORMAT_MESSAGE_MAX_WIDTH_MASK,
-                                                    nullptr, systemError, 0, text + length, 512 - length, nullptr);
-    length += int(added);
-    while (text[length - 1] == L' ' || text[length - 1] == L'\n' || text[length - 1] == L'\r') text[--length] = 0;
-    MessageBoxW(nullptr, text, L"VNIS", MB_OK);
-}
-
 // False when the start ends here: a refused command line (1639, a message
 // box only when someone may read it) or /? (the switches, 0).
 bool OptionsLetRun(const OptionsResult& parsed, const RunOptions& options, const CommandLine& commandLine,

@@ -15,8 +15,8 @@ VN::WString PrivateFolderName(const uint8_t (&random)[kPrivateFolderRandomBytes]
     char16_t name[kNameLength];
     kPrefix.copy(name, kPrefix.size());
     for (size_t i = 0; i < kPrivateFolderRandomBytes; ++i) {
-        name[kPrefix.size() + 2 * i] = u"0123456789abcdef"[random[i] >> 4];
-        name[kPrefix.size() + 2 * i + 1] = u"0123456789abcdef"[random[i] & 15];
+        name[kPrefix.size() + 2 * i] = "0123456789abcdef"[random[i] >> 4];
+        name[kPrefix.size() + 2 * i + 1] = "0123456789abcdef"[random[i] & 15];
     }
     return VN::WString(name, kNameLength);
 }

@@ -1,7 +1,7 @@
 // run_sequence_win32.cpp -- the run: setup start, language choice, version gate, wizard, run end
 #include <windows.h>
 
-#include "app/paths.h"
+#include "app/launcher.h"
 #include "app/run_sequence.h"
 #include "app/unattended_run.h"
 #include "engine/settings.h"
@@ -22,8 +22,6 @@ namespace {
 // own creation, which then reports no window.
 HWND CreateWizardFrame(CMainDlg& frame) { return frame.Create(nullptr); }
 
-void ShowDamagedSetupMessage() { MessageBoxW(nullptr, L"Error launching installer", L"VNIS", MB_OK); }
-
 void ShowOldVersionMessage() {
     VN::WString text = GetText("tOldVer");
     VN::WString caption = GetText("title");
@@ -41,17 +39,15 @@ bool LanguageIsSettled(const RunOptions& options) {
 
 int RunWithLoop(CMessageLoop& loop, const RunOptions& options, int showCommand) {
     SetupStartHooks hooks;
-    hooks.executablePath = GetModulePath();
-    hooks.looseFolder = GetProjectFolder();
     // held, not waited for: an unattended setup started meanwhile sees it
     // and ends with 1618; the wizard itself goes on as it always did
     auto takeLock = []() { TakeProductLock(ProductLockName(GetSetupState().settings)); };
     hooks.CallAfterPayload(takeLock);
-    InitSetup(hooks);
+    StartSetup(hooks);
     SetupState& state = GetSetupState();
 
     if (!SettingsAreComplete(state.settings)) {
-        ShowDamagedSetupMessage();
+        ShowLaunchError(0);
         FinishRun();
         return int(ExitCode::Success);
     }

@@ -111,17 +111,16 @@ OptionsResult ReadStartOptions(const StartDecision& start, const CommandLine& co
 }
 
 VN::WString DescribeRefusal(const OptionsResult& result) {
-    VN::WString why;
+    // 8-bit, as the switches' list: widened when shown
+    const char* why = "";
     switch (result.status) {
         case OptionsStatus::Ok: return VN::WString();
-        case OptionsStatus::UnknownSwitch: why = u"Unknown switch: "; break;
-        case OptionsStatus::MissingValue: why = u"This switch needs a value (/name=value): "; break;
-        case OptionsStatus::UnexpectedValue: why = u"This switch takes no value: "; break;
-        case OptionsStatus::BadPath:
-            why = u"Not an absolute path with a drive letter that setup can write to: ";
-            break;
+        case OptionsStatus::UnknownSwitch: why = "Unknown switch: "; break;
+        case OptionsStatus::MissingValue: why = "This switch needs a value (/name=value): "; break;
+        case OptionsStatus::UnexpectedValue: why = "This switch takes no value: "; break;
+        case OptionsStatus::BadPath: why = "Not an absolute path with a drive letter that setup can write to: "; break;
     }
-    return why + result.argument + u"\n\n" + SwitchesHelpText();
+    return VN::AsciiToWide(why) + result.argument + u"\n\n" + SwitchesHelpText();
 }
 
 VN::WString SwitchesHelpText() {
@@ -170,8 +169,8 @@ VN::WString ProductLockName(const DataNode& settings) {
     else
         identity = settings.GetWStringRef("deffolder");
     uint64_t hash = HashText(identity);
-    VN::WString name = NeedsMachineRights(settings) ? u"Global\\vnis-setup-" : u"Local\\vnis-setup-";
-    for (int shift = 60; shift >= 0; shift -= 4) name += u"0123456789abcdef"[(hash >> shift) & 0xF];
+    VN::WString name = VN::AsciiToWide(NeedsMachineRights(settings) ? "Global\\vnis-setup-" : "Local\\vnis-setup-");
+    for (int shift = 60; shift >= 0; shift -= 4) name += char16_t("0123456789abcdef"[(hash >> shift) & 0xF]);
     return name;
 }
 

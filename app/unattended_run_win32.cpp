@@ -34,24 +34,31 @@ protected:
     }
 };
 
-const char16_t* CodeName(ExitCode code) {
+// The log's texts are ASCII, kept 8-bit and widened when written: as
+// UTF-16 literals they took twice their room in the file.
+void LogAround(const char* head, const VN::WString& middle, const char* tail = "") {
+    LogLine(VN::AsciiToWide(head) + middle + VN::AsciiToWide(tail));
+}
+
+// the exit code's meaning as the log's last line ends: " (success)"
+const char* CodeNote(ExitCode code) {
     switch (code) {
-        case ExitCode::Success: return u"success";
-        case ExitCode::AccessDenied: return u"administrator rights needed";
-        case ExitCode::Cancelled: return u"cancelled";
-        case ExitCode::FatalError: return u"failed";
-        case ExitCode::AnotherRunning: return u"another setup of the product is running";
-        case ExitCode::NewerInstalled: return u"this or a newer version is installed";
-        case ExitCode::InvalidCommandLine: return u"invalid command line";
+        case ExitCode::Success: return " (success)";
+        case ExitCode::AccessDenied: return " (administrator rights needed)";
+        case ExitCode::Cancelled: return " (cancelled)";
+        case ExitCode::FatalError: return " (failed)";
+        case ExitCode::AnotherRunning: return " (another setup of the product is running)";
+        case ExitCode::NewerInstalled: return " (this or a newer version is installed)";
+        case ExitCode::InvalidCommandLine: return " (invalid command line)";
         case ExitCode::WizardOk:
         case ExitCode::WizardCancelled: break;  // the wizard's, never an unattended run's
     }
-    return u"";
+    return " ()";
 }
 
 int EndRun(ExitCode code) {
     FinishRun();
-    LogLine(VN::WString(u"exit code ") + VN::DecimalText(uint32_t(code)) + u" (" + CodeName(code) + u")");
+    LogAround("exit code ", VN::DecimalText(uint32_t(code)), CodeNote(code));
     CloseRunLog();
     return int(code);
 }
@@ -60,8 +67,8 @@ int EndRun(ExitCode code) {
 // of the setup start stands (the stored language, else Windows's).
 void SettleLanguage(const RunOptions& options) {
     if (!options.language.empty() && SelectLanguage(options.language) < 0)
-        LogLine(u"language " + options.language + u" is not in this setup");
-    LogLine(u"language: " + GetLanguageCode());
+        LogAround("language ", options.language, " is not in this setup");
+    LogAround("language: ", GetLanguageCode());
 }
 
 }  // namespace
@@ -72,11 +79,17 @@ bool TakeProductLock(const VN::WString& name) {
     return lock && GetLastError() != ERROR_ALREADY_EXISTS;
 }
 
+void StartSetup(SetupStartHooks& hooks) {
+    hooks.executablePath = GetModulePath();
+    hooks.looseFolder = GetProjectFolder();
+    InitSetup(hooks);
+}
+
 void StartRunLog(const RunOptions& options, const VN::WString& commandLine) {
     if (options.logPath.empty()) return;
     OpenRunLog(options.logPath);
-    LogLine(u"vnis setup " + VN::AsciiToWide(VNIS_VERSION) + u", " + GetModulePath());
-    LogLine(u"command line: " + commandLine);
+    LogAround("vnis setup " VNIS_VERSION ", ", GetModulePath());
+    LogAround("command line: ", commandLine);
 }
 
 int RunUnattended(const RunOptions& options) {
@@ -89,12 +102,10 @@ int RunUnattended(const RunOptions& options) {
     VN::WString storedFolder;
 
     SetupStartHooks hooks;
-    hooks.executablePath = GetModulePath();
-    hooks.looseFolder = GetProjectFolder();
     auto takeLockAndFindInstallation = [&]() {
         VN::WString lock = ProductLockName(state.settings);
         facts.lockTaken = TakeProductLock(lock);
-        LogLine(u"product lock " + lock + (facts.lockTaken ? u": taken" : u": held by another setup"));
+        LogAround("product lock ", lock, facts.lockTaken ? ": taken" : ": held by another setup");
         if (state.uninstallMode || !facts.lockTaken) return;
         // installed before: the update start's way, in the same folder,
         // extending its uninstall log
@@ -104,31 +115,31 @@ int RunUnattended(const RunOptions& options) {
         }
     };
     hooks.CallAfterPayload(takeLockAndFindInstallation);
-    InitSetup(hooks);
+    StartSetup(hooks);
     facts.settingsComplete = SettingsAreComplete(state.settings);
     if (facts.lockTaken && facts.settingsComplete) {
         SettleLanguage(options);
         AddSectionMacros();
         if (!state.uninstallMode) {
             FolderChoice folder = ChooseUnattendedFolder(upgrade, storedFolder, options.folder);
-            if (folder.ignored) LogLine(u"/dir= ignored: the product is installed in " + storedFolder);
+            if (folder.ignored) LogAround("/dir= ignored: the product is installed in ", storedFolder);
             if (!folder.folder.empty()) SetInstallFolder(folder.folder);  // the log's path goes with it
             facts.versionOrder = CompareVersions(state.payloadVersion, state.installedVersion);
-            LogLine(u"version " + state.payloadVersion + u", installed " + state.installedVersion);
+            LogAround("version ", state.payloadVersion + u", installed " + state.installedVersion);
         }
         facts.needsMachineRights = NeedsMachineRights(state.settings);
         facts.elevated = IsProcessElevated();
         facts.applicationRunning = IsApplicationRunning();
-        if (facts.applicationRunning) LogLine(u"the application is running: " + InstalledExecutablePath());
+        if (facts.applicationRunning) LogAround("the application is running: ", InstalledExecutablePath());
     } else if (!facts.settingsComplete) {
-        LogError(u"the setup's settings are damaged", 0);
+        LogError(VN::AsciiToWide("the setup's settings are damaged"), 0);
     }
     ExitCode refusal = CheckUnattendedStart(facts);
     if (refusal != ExitCode::Success) return EndRun(refusal);
 
-    const char16_t* kind = state.uninstallMode ? u"uninstallation" : upgrade ? u"upgrade" : u"installation";
-    LogLine(VN::WString(kind) + u" of " + (state.uninstallMode ? state.uninstallFolder : state.installFolder) +
-            (options.ui == UiLevel::Quiet ? u", quiet" : u", passive"));
+    const char* kind = state.uninstallMode ? "uninstallation of " : upgrade ? "upgrade of " : "installation of ";
+    LogAround(kind, state.uninstallMode ? state.uninstallFolder : state.installFolder,
+              options.ui == UiLevel::Quiet ? ", quiet" : ", passive");
     if (options.ui == UiLevel::Quiet) {
         SetProgressReceiver(nullptr);  // the lines go to the log only
         SetupWorker();
@@ -140,6 +151,6 @@ int RunUnattended(const RunOptions& options) {
         progress.DoModal(nullptr);
     }
     // a progress window that could not be made started no run
-    if (!state.completed) LogError(u"the run did not start", platform::LastSystemError());
+    if (!state.completed) LogError(VN::AsciiToWide("the run did not start"), platform::LastSystemError());
     return EndRun(UnattendedOutcome(RunErrorCount(), RunWasDeniedAccess(), facts.elevated));
 }

@@ -20,8 +20,10 @@ uint64_t LocalTimeToUtcFileTime(const LocalTime& t) {
 }
 
 VN::WString CurrentFolder() {
+    // the full path of "." is the current folder: one import less than
+    // asking for the current folder itself, since shortcuts need this one
     wchar_t buffer[MAX_PATH + 1];
-    DWORD n = GetCurrentDirectoryW(MAX_PATH, buffer);
+    DWORD n = GetFullPathNameW(L".", MAX_PATH, buffer, nullptr);
     return AddBackslash((n > 0 && n < MAX_PATH) ? VN::FromWide(buffer) : VN::WString());
 }
 

@@ -131,68 +131,68 @@ int32_t DataNode::FindChildPosition(std::string_view name) const {
                             [this, name](size_t i) { return children_[i]->Name() == name; });
 }
 
-DataValue* DataNode::FindValue(std::string_view key) {
+DataValue* DataNode::FindValue(DataKey key) {
     int32_t at = FindValuePosition(key);
     return at < 0 ? nullptr : values_[at].get();
 }
 
-const DataValue* DataNode::FindValue(std::string_view key) const {
+const DataValue* DataNode::FindValue(DataKey key) const {
     return const_cast<DataNode*>(this)->FindValue(key);
 }
 
-DataValue* DataNode::FindValue(std::string_view key, DataType type) {
+DataValue* DataNode::FindValue(DataKey key, DataType type) {
     DataValue* value = FindValue(key);
     return value && value->Is(type) ? value : nullptr;
 }
 
-const DataValue* DataNode::FindValue(std::string_view key, DataType type) const {
+const DataValue* DataNode::FindValue(DataKey key, DataType type) const {
     return const_cast<DataNode*>(this)->FindValue(key, type);
 }
 
-uint32_t DataNode::GetDword(std::string_view key, uint32_t def) const {
+uint32_t DataNode::GetDword(DataKey key, uint32_t def) const {
     const DataValue* value = FindValue(key, DataType::Dword);
     return value ? value->Word() : def;
 }
 
-int32_t DataNode::GetInt(std::string_view key, int32_t def) const {
+int32_t DataNode::GetInt(DataKey key, int32_t def) const {
     const DataValue* value = FindValue(key, DataType::Int);
     return value ? static_cast<int32_t>(value->Word()) : def;
 }
 
-uint32_t DataNode::GetColor(std::string_view key, uint32_t def) const {
+uint32_t DataNode::GetColor(DataKey key, uint32_t def) const {
     const DataValue* value = FindValue(key, DataType::Color);
     return value ? value->Word() : def;
 }
 
-bool DataNode::GetBool(std::string_view key, bool def) const {
+bool DataNode::GetBool(DataKey key, bool def) const {
     const DataValue* value = FindValue(key, DataType::Bool);
     return value ? (value->Word() & 0xFF) != 0 : def;
 }
 
-VN::WString DataNode::GetWString(std::string_view key, const VN::WString& def) const {
+VN::WString DataNode::GetWString(DataKey key, const VN::WString& def) const {
     const DataValue* value = FindValue(key, DataType::WString);
     return value ? value->WString() : def;
 }
 
-const VN::WString& DataNode::GetWStringRef(std::string_view key) const {
+const VN::WString& DataNode::GetWStringRef(DataKey key) const {
     const DataValue* value = FindValue(key, DataType::WString);
     return value ? value->WString() : kEmptyWString;
 }
 
-VN::MemoryStream* DataNode::GetBlob(std::string_view key, VN::MemoryStream* def) {
+VN::MemoryStream* DataNode::GetBlob(DataKey key, VN::MemoryStream* def) {
     DataValue* value = FindValue(key, DataType::Blob);
     return value ? value->Blob() : def;
 }
 
-DataNode* DataNode::FindChild(std::string_view name, bool create) {
+DataNode* DataNode::FindChild(DataKey name, bool create) {
     int32_t at = FindChildPosition(name);
     if (at >= 0) return children_[at].get();
     if (!create) return nullptr;
-    InsertChild(std::make_unique<DataNode>(VN::String(name)));
+    InsertChild(std::make_unique<DataNode>(VN::String(std::string_view(name))));
     return children_.back().get();
 }
 
-const DataNode* DataNode::FindChild(std::string_view name) const {
+const DataNode* DataNode::FindChild(DataKey name) const {
     return const_cast<DataNode*>(this)->FindChild(name, false);
 }
 

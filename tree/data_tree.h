@@ -95,6 +95,23 @@ private:
 // A node owns its values and children. Lookups by key are hash lookups;
 // entries are also kept in insertion order, so the same tree built by the
 // same steps always encodes to the same bytes.
+// A value's key or a child's name as the lookups take it: a string view,
+// except that a literal's length is counted by the compiler. Made by
+// std::string_view's own constructor, each literal key cost an out-of-line
+// call that measures it (strlen) at some sixty places in the setup program,
+// where -Oz inlines no call it need not.
+class DataKey {
+public:
+    [[gnu::always_inline]] constexpr DataKey(const char* text) : view_(text, __builtin_strlen(text)) {}
+    constexpr DataKey(std::string_view text) : view_(text) {}
+    DataKey(const VN::String& text) : view_(text) {}
+    DataKey(const std::string& text) : view_(text) {}
+    constexpr operator std::string_view() const { return view_; }
+
+private:
+    std::string_view view_;
+};
+
 class DataNode {
 public:
     DataNode() = default;
@@ -109,22 +126,22 @@ public:
     const VN::String& Name() const { return name_; }
     void SetName(VN::String name) { name_ = std::move(name); }
 
-    DataValue* FindValue(std::string_view key);
-    const DataValue* FindValue(std::string_view key) const;
-    DataValue* FindValue(std::string_view key, DataType type);
-    const DataValue* FindValue(std::string_view key, DataType type) const;
+    DataValue* FindValue(DataKey key);
+    const DataValue* FindValue(DataKey key) const;
+    DataValue* FindValue(DataKey key, DataType type);
+    const DataValue* FindValue(DataKey key, DataType type) const;
 
-    uint32_t GetDword(std::string_view key, uint32_t def) const;
-    int32_t GetInt(std::string_view key, int32_t def) const;
-    uint32_t GetColor(std::string_view key, uint32_t def) const;
-    bool GetBool(std::string_view key, bool def) const;
-    VN::WString GetWString(std::string_view key, const VN::WString& def) const;
+    uint32_t GetDword(DataKey key, uint32_t def) const;
+    int32_t GetInt(DataKey key, int32_t def) const;
+    uint32_t GetColor(DataKey key, uint32_t def) const;
+    bool GetBool(DataKey key, bool def) const;
+    VN::WString GetWString(DataKey key, const VN::WString& def) const;
     // Empty text when the key is missing or holds another type.
-    const VN::WString& GetWStringRef(std::string_view key) const;
-    VN::MemoryStream* GetBlob(std::string_view key, VN::MemoryStream* def);
+    const VN::WString& GetWStringRef(DataKey key) const;
+    VN::MemoryStream* GetBlob(DataKey key, VN::MemoryStream* def);
 
-    DataNode* FindChild(std::string_view name, bool create);
-    const DataNode* FindChild(std::string_view name) const;
+    DataNode* FindChild(DataKey name, bool create);
+    const DataNode* FindChild(DataKey name) const;
 
     uint32_t ValueCount() const { return static_cast<uint32_t>(values_.size()); }
     uint32_t ChildCount() const { return static_cast<uint32_t>(children_.size()); }

@@ -82,21 +82,28 @@ uint32_t FileStream::Read(void* data, uint32_t count) {
     return got;
 }
 
+// Through the 64-bit calls the payload's reads use: one pair of imports for
+// both. As the 32-bit SetFilePointer did, a position past 4 GiB fails.
 uint32_t FileStream::Seek(int32_t offset, uint32_t origin) {
-    if (!IsOpen()) return 0xFFFFFFFFu;
-    return SetFilePointer(handle_, offset, nullptr, origin);
+    LARGE_INTEGER distance, at;
+    distance.QuadPart = offset;
+    if (!IsOpen() || !SetFilePointerEx(handle_, distance, &at, origin) || at.HighPart != 0)
+        return INVALID_SET_FILE_POINTER;
+    return at.LowPart;
 }
 
+// the low 32 bits, as GetFileSize answered without its high word
 uint32_t FileStream::GetSize() {
+    LARGE_INTEGER size;
     if (!IsOpen()) return 0;
-    return GetFileSize(handle_, nullptr);
+    return GetFileSizeEx(handle_, &size) ? size.LowPart : INVALID_FILE_SIZE;
 }
 
 uint32_t FileStream::SetSize(uint32_t) { return GetSize(); }
 
 uint32_t FileStream::GetPosition() {
     if (!IsOpen()) return 0;
-    return SetFilePointer(handle_, 0, nullptr, FILE_CURRENT);
+    return FileStream::Seek(0, FILE_CURRENT);
 }
 
 void FileStream::Close() {

@@ -18,9 +18,12 @@ HMODULE LoadSystemLibrary(const wchar_t* name) {
     if (g_searchRestricted) return LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     wchar_t path[MAX_PATH];
     UINT length = GetSystemDirectoryW(path, MAX_PATH);
-    size_t nameLength = lstrlenW(name);
-    if (length == 0 || length + 1 + nameLength >= MAX_PATH) return nullptr;
+    if (length == 0 || length >= MAX_PATH - 1) return nullptr;
+    // the name and its zero after the backslash, refused when they do not fit
     path[length] = L'\\';
-    lstrcpyW(path + length + 1, name);
+    for (UINT at = length + 1;; ++at, ++name) {
+        if (at == MAX_PATH) return nullptr;
+        if ((path[at] = *name) == 0) break;
+    }
     return LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }

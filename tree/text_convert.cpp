@@ -101,6 +101,12 @@ WString AsciiToWide(std::string_view ascii) {
     return wide;
 }
 
+WString AsciiToWide(const char* ascii) {
+    WString wide;
+    while (*ascii) wide.push_back(char16_t(*ascii++));
+    return wide;
+}
+
 // a 64-bit number's digits by 32-bit divisions (i686 would call libgcc's
 // 64-bit division, 1 KB of code): (high * 2^32 + low) / 10 is high / 10 *
 // 2^32 plus (high % 10 * 2^32 + low) / 10, and 2^32 is 429496729 * 10 + 6,
@@ -119,6 +125,6 @@ String DecimalString(uint64_t value, unsigned minDigits) {
     return String(digits + start, sizeof digits - start);
 }
 
-WString DecimalText(uint32_t value) { return AsciiToWide(DecimalString(value)); }
+WString DecimalText(uint32_t value) { return AsciiToWide(DecimalString(value).c_str()); }
 
 }  // namespace VN

@@ -50,6 +50,10 @@ String FoldAsciiText(String text);
 // ASCII literal helper for tests and tools: u"" literals are the norm, this
 // covers text built at run time from plain ASCII.
 WString AsciiToWide(std::string_view ascii);
+// The same for a zero-ended text, such as a literal, which is not measured
+// first: the setup program keeps its ASCII texts 8-bit (half their size as
+// UTF-16), and at -Oz measuring a literal is a call at every use.
+WString AsciiToWide(const char* ascii);
 
 #ifdef _WIN32
 inline const wchar_t* WidePtr(const WString& s) {

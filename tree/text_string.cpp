@@ -51,6 +51,12 @@ StringCore::StringCore(const void* text, std::size_t count, std::size_t unit) : 
     Append(text, count, unit);
 }
 
+StringCore::StringCore(const void* zeroEnded, std::size_t unit) : StringCore() {
+    std::size_t count = 0;
+    while (UnitAt(zeroEnded, count, unit) != 0) ++count;
+    Append(zeroEnded, count, unit);
+}
+
 StringCore::StringCore(const StringCore& whole, std::size_t pos, std::size_t count, std::size_t unit)
     : StringCore() {
     if (pos > whole.size_) pos = whole.size_;
@@ -207,5 +213,14 @@ int StringCore::Compare(const void* a, std::size_t countA, const void* b, std::s
 bool StringCore::Equal(const void* a, std::size_t countA, const void* b, std::size_t countB, std::size_t unit) {
     return countA == countB && (countA == 0 || std::memcmp(a, b, countA * unit) == 0);
 }
+
+template <>
+BasicString<char>::BasicString(const char* text) : StringCore(text, 1) {}
+template <>
+BasicString<char16_t>::BasicString(const char16_t* text) : StringCore(text, 2) {}
+template <>
+BasicString<char>::BasicString(const BasicString& other) : StringCore(other.data_, other.size_, 1) {}
+template <>
+BasicString<char16_t>::BasicString(const BasicString& other) : StringCore(other.data_, other.size_, 2) {}
 
 }  // namespace VN

@@ -35,6 +35,7 @@ protected:
     // that make them cost (measured: i686 1,024 bytes, x86_64 1,024 smaller)
     [[gnu::noinline]] StringCore() noexcept : data_(zeroUnit_), size_(0), capacity_(0) {}
     StringCore(const void* text, std::size_t count, std::size_t unit);
+    StringCore(const void* zeroEnded, std::size_t unit);
     // the units of whole from pos on, at most count; a pos past the end
     // gives the empty text (the standard string would throw, which ended
     // the setup)
@@ -90,7 +91,11 @@ public:
     using const_iterator = const Unit*;
 
     BasicString() noexcept = default;
-    BasicString(const Unit* text) : BasicString(View(text)) {}
+    // Out of line, one routine for each width (text_string.cpp), as the
+    // copy below: inline, link-time optimisation kept up to ten private
+    // copies of each and inlined them at further places (measured: i686
+    // .text 1,276 bytes smaller)
+    BasicString(const Unit* text);
     BasicString(const Unit* text, std::size_t count) : StringCore(text, count, kUnit) {}
     BasicString(View text) : StringCore(text.data(), text.size(), kUnit) {}
     BasicString(std::size_t count, Unit unit) { AppendCopies(count, Value(unit), kUnit); }
@@ -98,7 +103,7 @@ public:
     // tools and tests meet the standard string at their edges
     BasicString(const std::basic_string<Unit>& text) : BasicString(View(text)) {}
     operator std::basic_string<Unit>() const { return std::basic_string<Unit>(data(), size_); }
-    BasicString(const BasicString& other) : StringCore(other.data_, other.size_, kUnit) {}
+    BasicString(const BasicString& other);
     BasicString(BasicString&& other) noexcept = default;
 
     BasicString& operator=(const BasicString& other) { return *this = View(other); }
@@ -216,6 +221,15 @@ private:
     BasicString(BasicString&& a, View b) : StringCore(static_cast<StringCore&&>(a), b.data(), b.size(), kUnit) {}
     BasicString(View a, View b) : StringCore(a.data(), a.size(), b.data(), b.size(), kUnit) {}
 };
+
+template <>
+BasicString<char>::BasicString(const char* text);
+template <>
+BasicString<char16_t>::BasicString(const char16_t* text);
+template <>
+BasicString<char>::BasicString(const BasicString& other);
+template <>
+BasicString<char16_t>::BasicString(const BasicString& other);
 
 // UTF-8 text: the data tree's keys and names, the texts' keys, log lines
 using String = BasicString<char>;

@@ -45,6 +45,10 @@ TEST(SystemLibrary, APlantedLibraryBesideTheProgramIsNotLoaded) {
         if (restrict) {
             ASSERT_TRUE(RestrictLibrarySearch());
         }
+        // a name that does not fit beside the system folder is refused,
+        // never cut short or written past the path's end
+        std::wstring tooLong(MAX_PATH, L'a');
+        EXPECT_EQ(LoadSystemLibrary(tooLong.c_str()), nullptr);
         HMODULE library = LoadSystemLibrary(L"RICHED20.DLL");
         ASSERT_NE(library, nullptr);
         EXPECT_EQ(_wcsicmp(FolderOf(library).c_str(), SystemFolder().c_str()), 0);

@@ -30,6 +30,40 @@ TEST(DataNode, AccessorsAnswerTheDefaultOnMissingOrMistypedKeys) {
     EXPECT_EQ(node.FindValue("d", DataType::Int), nullptr);
 }
 
+// A key is looked up by its exact units whatever form it comes in: a
+// literal (measured by the compiler), a zero-ended text made at run time,
+// a view into a longer text (no zero after it), the setup's own string.
+TEST(DataNode, KeysFindTheSameEntryInEveryForm) {
+    DataNode node;
+    node.SetValue(DataValue::MakeWord("root", DataType::Dword, 2));
+    node.SetValue(DataValue::MakeWord("ro", DataType::Dword, 1));
+    node.FindChild("reg", true)->SetValue(DataValue::MakeWord("root", DataType::Dword, 3));
+    char built[] = {'r', 'o', 'o', 't', '\0'};
+    const char* pointer = built;
+    const char* longer = "rootless";
+    VN::String setupString("ro");
+    std::string standardString("root");
+    struct Case {
+        const char* what;
+        DataKey key;
+        uint32_t expected;  // 0: not found
+    } cases[] = {
+        {"literal", "root", 2},
+        {"zero-ended text", pointer, 2},
+        {"view of the first four", std::string_view(longer, 4), 2},
+        {"view of the first two", std::string_view(longer, 2), 1},
+        {"whole longer text", longer, 0},
+        {"setup string", setupString, 1},
+        {"standard string", standardString, 2},
+        {"empty", "", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(node.GetDword(c.key, 0), c.expected) << c.what;
+    const DataNode* reg = node.FindChild(std::string_view("regedit", 3));
+    ASSERT_NE(reg, nullptr);
+    EXPECT_EQ(reg->GetDword(std::string_view(longer, 4), 0), 3u);
+    EXPECT_EQ(node.FindChild(std::string_view("regedit", 4)), nullptr);
+}
+
 TEST(DataNode, BoolTestsOnlyTheLowByte) {
     DataNode node;
     node.SetValue(DataValue::MakeWord("high", DataType::Bool, 0x100));

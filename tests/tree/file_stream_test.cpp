@@ -67,6 +67,11 @@ TEST(FileStream, SeekFromTheEndPatchesATrailer) {
     EXPECT_EQ(b, 0u);
     EXPECT_EQ(mode, 2u);
     EXPECT_EQ(f.Read(&a, 4), 0u);  // at the end
+    // before the start: refused, and the position stays
+    EXPECT_EQ(f.Seek(-21, VN::SeekEnd), 0xFFFFFFFFu);
+    EXPECT_EQ(f.GetPosition(), 20u);
+    EXPECT_EQ(f.Seek(-20, VN::SeekEnd), 0u);
+    EXPECT_EQ(f.GetPosition(), 0u);
 }
 
 TEST(FileStream, FlagWordCreationModes) {

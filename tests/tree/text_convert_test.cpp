@@ -27,6 +27,25 @@ TEST(TextConvert, InvalidSequencesBecomeReplacementCharacters) {
     EXPECT_EQ(VN::Utf16ToUtf8(VN::WString{0xD800, u'x'}), "\xEF\xBF\xBD" "x");
 }
 
+TEST(TextConvert, AsciiWidensUnitByUnitInBothForms) {
+    struct Case {
+        std::string_view ascii;
+        VN::WString wide;
+    } cases[] = {
+        {"", u""},
+        {"exit code ", u"exit code "},
+        {"C:\\a b\t\"x\"", u"C:\\a b\t\"x\""},
+        {"~\x7f", u"~\x7f"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(VN::AsciiToWide(c.ascii), c.wide) << c.ascii;
+        std::string zeroEnded(c.ascii);
+        EXPECT_EQ(VN::AsciiToWide(zeroEnded.c_str()), c.wide) << c.ascii;
+    }
+    // a view ends where it says, not at the next zero
+    EXPECT_EQ(VN::AsciiToWide(std::string_view("update", 2)), u"up");
+}
+
 TEST(TextConvert, AsciiKeysConvertTheSameEverywhere) {
     EXPECT_EQ(VN::AnsiToWide("#title#"), u"#title#");
     EXPECT_EQ(VN::AnsiToWide(""), u"");
