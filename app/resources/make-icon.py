@@ -2,12 +2,9 @@
 """make-icon.py OUT.ico -- draws the setup program's icon: a package tray with
 a downward arrow on a rounded blue tile. Standard library and the zopfli
 program (scripts/install-deps.sh installs it), deterministic
-output (same bytes on every run), sizes 16, 32 and 48, each a PNG image
-with alpha, which Windows reads in icons since Vista: 3 KB where 32-bit DIBs
-take 15 KB of every setup (a 256-pixel image would add more again). There is
-no 24-pixel image (0.8 KB of every setup): where Windows needs 24 pixels
-(small icons at 150%) it scales up the 16-pixel one, the image closest to
-the size without exceeding it."""
+output (same bytes on every run), sizes 16, 24, 32 and 48, each a PNG image
+with alpha, which Windows reads in icons since Vista: 4 KB where 32-bit DIBs
+take 17 KB of every setup (a 256-pixel image would add more again)."""
 import os
 import struct
 import subprocess
@@ -15,7 +12,7 @@ import sys
 import tempfile
 import zlib
 
-SIZES = (16, 32, 48)
+SIZES = (16, 24, 32, 48)
 SAMPLES = 4  # supersampling per axis for smooth edges
 
 

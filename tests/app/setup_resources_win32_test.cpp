@@ -41,16 +41,9 @@ TEST(SetupIcon, EverySizeIsAPngImageThatLoadsWithItsTransparency) {
     auto* directory = static_cast<BYTE*>(LockResource(LoadResource(setup, group)));
     ASSERT_NE(directory, nullptr);
 
-    // each size Windows asks for (small icons at 100%, 150% and 200%, large
-    // ones at 100% and 150%) and the image it takes for it: the one closest
-    // to the size without exceeding it, so 24 pixels are the 16 scaled up
-    struct SizeCase {
-        int asked;
-        uint32_t stored;
-    };
-    for (SizeCase size : {SizeCase{16, 16}, SizeCase{24, 16}, SizeCase{32, 32}, SizeCase{48, 48}}) {
-        SCOPED_TRACE(size.asked);
-        int id = LookupIconIdFromDirectoryEx(directory, TRUE, size.asked, size.asked, LR_DEFAULTCOLOR);
+    for (int size : {16, 24, 32, 48}) {
+        SCOPED_TRACE(size);
+        int id = LookupIconIdFromDirectoryEx(directory, TRUE, size, size, LR_DEFAULTCOLOR);
         HRSRC image = FindResourceW(setup, MAKEINTRESOURCEW(id), RT_ICON);
         ASSERT_NE(image, nullptr);
         DWORD length = SizeofResource(setup, image);
@@ -58,17 +51,17 @@ TEST(SetupIcon, EverySizeIsAPngImageThatLoadsWithItsTransparency) {
         ASSERT_GT(length, 8u);
         EXPECT_EQ(std::memcmp(bytes, "\x89PNG\r\n\x1a\n", 8), 0) << "not a PNG image";
         uint32_t width = bytes[16] << 24 | bytes[17] << 16 | bytes[18] << 8 | bytes[19];
-        EXPECT_EQ(width, size.stored) << "the directory picked another size";
+        EXPECT_EQ(width, static_cast<uint32_t>(size)) << "the directory picked another size";
 
         // the way the wizard loads it (frame, header, language dialog)
         auto icon = static_cast<HICON>(
-            LoadImageW(setup, MAKEINTRESOURCEW(IDI_SETUP), IMAGE_ICON, size.asked, size.asked, LR_DEFAULTCOLOR));
+            LoadImageW(setup, MAKEINTRESOURCEW(IDI_SETUP), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
         ASSERT_NE(icon, nullptr);
-        std::vector<uint8_t> alpha = AlphaOf(icon, size.asked);
+        std::vector<uint8_t> alpha = AlphaOf(icon, size);
         DestroyIcon(icon);
-        ASSERT_EQ(alpha.size(), static_cast<size_t>(size.asked * size.asked));
+        ASSERT_EQ(alpha.size(), static_cast<size_t>(size * size));
         EXPECT_EQ(alpha[0], 0) << "the rounded corner must stay transparent";
-        EXPECT_EQ(alpha[size.asked / 2 * size.asked + size.asked / 2], 255) << "the tile must be opaque";
+        EXPECT_EQ(alpha[size / 2 * size + size / 2], 255) << "the tile must be opaque";
     }
     FreeLibrary(setup);
 }
