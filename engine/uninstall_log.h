@@ -126,6 +126,8 @@ private:
     // words grows by code the program has anyway, where a vector of
     // entries compiled its own.
     std::vector<uint32_t> words_;
+    // words_.size() / kWords, kept: dividing by five at every use of Count()
+    // measured larger (i686 .text +92 bytes, x86_64 +80)
     uint32_t count_ = 0;
     std::vector<VN::WString> pages_;
     PositionIndex index_;

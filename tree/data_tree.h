@@ -92,9 +92,6 @@ private:
     std::variant<std::monostate, uint32_t, double, VN::String, VN::WString, VN::MemoryStream> payload_;
 };
 
-// A node owns its values and children. Lookups by key are hash lookups;
-// entries are also kept in insertion order, so the same tree built by the
-// same steps always encodes to the same bytes.
 // A value's key or a child's name as the lookups take it: a string view,
 // except that a literal's length is counted by the compiler. Made by
 // std::string_view's own constructor, each literal key cost an out-of-line
@@ -112,6 +109,9 @@ private:
     std::string_view view_;
 };
 
+// A node owns its values and children. Lookups by key are hash lookups;
+// entries are also kept in insertion order, so the same tree built by the
+// same steps always encodes to the same bytes.
 class DataNode {
 public:
     DataNode() = default;
